@@ -1,0 +1,39 @@
+#pragma once
+
+#include "audio/MemoryQueue.h"
+#include "core/EncodedSink.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace velmaru {
+
+// The main thread's objects that the sync hub's handlers update. Only the hub's handlers (main
+// thread) touch them, except SyncCounter, which the relay thread raises and the hub lowers.
+struct TSyncState {
+    static constexpr std::size_t kRecordingDataBytes = 1024 * 1024;
+    static constexpr std::size_t kMeterQueueBlocks = 3;
+
+    // Recent blocks of the final mix, oldest first, for the meter thread.
+    std::deque<std::vector<std::uint8_t>> MeterQueue;
+    // Sound received from the voice-chat bridge.
+    TMemoryQueue SkypeQueue{100};
+    TMemoryQueue LiveQueue;
+    // The last block copied for the setup wizard's display.
+    std::vector<std::uint8_t> RecordingData = std::vector<std::uint8_t>(kRecordingDataBytes);
+    int RecordingDataBytes = 0;
+    // Levels of the live, voice-chat and loopback feeds in sample units scaled by their faders.
+    double AboutLive = 0.0;
+    double AboutSkype = 0.0;
+    double AboutMix = 0.0;
+    // Relay blocks processed but not yet acknowledged by the hub.
+    std::atomic<int> SyncCounter{0};
+    // Where encoded bytes go: the stream recording and the server connection (not owned; none
+    // while closed).
+    EncodedSink* Mp3Log = nullptr;
+    EncodedSink* ServerConnection = nullptr;
+};
+
+} // namespace velmaru

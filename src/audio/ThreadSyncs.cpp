@@ -1,0 +1,180 @@
+#include "audio/ThreadSyncs.h"
+
+#include "audio/MessageNumbers.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace velmaru {
+namespace {
+
+const QEvent::Type kHubEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class HubEvent : public QEvent {
+public:
+    HubEvent(int message, HeapBlock block) : QEvent(kHubEventType), Message(message), Block(std::move(block)) {}
+    const int Message;
+    HeapBlock Block;
+};
+
+// The one hub, and how many posters are between reading it and handing it their event: the hub's
+// destructor waits for them, so no event is ever posted to a freed hub.
+std::atomic<TThreadSyncs*> activeHub{nullptr};
+std::atomic<int> postersInFlight{0};
+
+// Largest absolute value of samples[first], samples[first + stride], ... below count.
+int peakOf(const std::int16_t* samples, std::size_t count, std::size_t first, std::size_t stride) {
+    int peak = 0;
+    for (std::size_t i = first; i < count; i += stride)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+}
+
+} // namespace
+
+TThreadSyncs::TThreadSyncs(TSyncState& state, const MixerControls& controls, Showing internalPageShowing,
+                           ErrorReport errorProc)
+    : FState(state), FControls(controls), FInternalPageShowing(std::move(internalPageShowing)),
+      FErrorProc(std::move(errorProc)) {
+    activeHub.store(this);
+}
+
+TThreadSyncs::~TThreadSyncs() {
+    activeHub.store(nullptr);
+    while (postersInFlight.load() > 0)
+        std::this_thread::yield();
+    // QObject's destructor drops the events still queued for the hub; each frees its block.
+}
+
+bool TThreadSyncs::post(int message, HeapBlock block) {
+    postersInFlight.fetch_add(1);
+    TThreadSyncs* hub = activeHub.load();
+    if (hub)
+        QCoreApplication::postEvent(hub, std::make_unique<HubEvent>(message, std::move(block)).release());
+    postersInFlight.fetch_sub(1);
+    return hub != nullptr;
+}
+
+void TThreadSyncs::sendQueueWrite(const void* data, int size) {
+    postersInFlight.fetch_add(1);
+    TThreadSyncs* hub = activeHub.load();
+    if (hub) {
+        const auto write = [hub, data, size] { hub->QueueWrite(data, size); };
+        if (QThread::currentThread() == hub->thread())
+            write();
+        else
+            QMetaObject::invokeMethod(hub, write, Qt::BlockingQueuedConnection);
+    }
+    postersInFlight.fetch_sub(1);
+}
+
+bool TThreadSyncs::event(QEvent* e) {
+    if (e->type() != kHubEventType)
+        return QObject::event(e);
+    auto* hubEvent = static_cast<HubEvent*>(e);
+    dispatch(hubEvent->Message, std::move(hubEvent->Block));
+    return true;
+}
+
+void TThreadSyncs::dispatch(int message, HeapBlock block) {
+    switch (message) {
+    case msg::Mp3Encoding:
+        Mp3Encoding(block);
+        break;
+    case msg::MeterBuffer:
+        MeterBuffer(block);
+        break;
+    case msg::MeterBufferOfLive:
+        MeterBufferOfLive(block);
+        break;
+    case msg::MeterBufferOfSkype:
+        MeterBufferOfSkype(block);
+        break;
+    case msg::MeterBufferOfMix:
+        MeterBufferOfMix(block);
+        break;
+    case msg::LiveCopy:
+        LiveCopy(block);
+        break;
+    case msg::CountDown:
+        CountDown();
+        break;
+    default:
+        break;
+    }
+    // The block is released when it goes out of scope here, on every path.
+}
+
+void TThreadSyncs::Mp3Encoding(const HeapBlock& block) {
+    if (block.empty())
+        return;
+    try {
+        if (FState.Mp3Log && FState.Mp3Log->isOpen())
+            FState.Mp3Log->write(block.data(), block.size());
+        if (FState.ServerConnection && FState.ServerConnection->isOpen())
+            FState.ServerConnection->write(block.data(), block.size());
+    } catch (...) {
+        // The failed block is lost; the next one is handled normally.
+        if (FErrorProc)
+            FErrorProc(std::current_exception());
+    }
+}
+
+void TThreadSyncs::MeterBuffer(const HeapBlock& block) {
+    if (block.empty())
+        return;
+    auto& queue = FState.MeterQueue;
+    // A slow or hidden meter display must not make memory grow.
+    while (queue.size() >= TSyncState::kMeterQueueBlocks)
+        queue.pop_front();
+    queue.emplace_back(block.data(), block.data() + block.size());
+}
+
+void TThreadSyncs::MeterBufferOfLive(const HeapBlock& block) {
+    if (!FInternalPageShowing || !FInternalPageShowing())
+        return;
+    const std::size_t samples = block.size() / 4 * 2; // whole stereo frames
+    const int left = peakOf(block.samples(), samples, 0, 2);
+    const int right = peakOf(block.samples(), samples, 1, 2);
+    FState.AboutLive = (left + right) / 2.0 * -FControls.VolumeLive.load() / 1000.0;
+}
+
+void TThreadSyncs::MeterBufferOfSkype(const HeapBlock& block) {
+    if (!FInternalPageShowing || !FInternalPageShowing())
+        return;
+    const int peak = peakOf(block.samples(), block.size() / 2, 0, 1);
+    FState.AboutSkype = peak * -FControls.VolumeSkype.load() / 1000.0;
+}
+
+void TThreadSyncs::MeterBufferOfMix(const HeapBlock& block) {
+    if (!FInternalPageShowing || !FInternalPageShowing())
+        return;
+    const int peak = peakOf(block.samples(), block.size() / 2, 0, 1);
+    FState.AboutMix = peak * -FControls.VolumeVMix.load() / 1000.0;
+}
+
+void TThreadSyncs::QueueWrite(const void* data, int size) {
+    if (data)
+        FState.SkypeQueue.Write(data, size);
+    else
+        FState.SkypeQueue.Clear();
+}
+
+void TThreadSyncs::LiveCopy(const HeapBlock& block) {
+    // Capture blocks are about 17 kB; anything beyond the 1 MiB display buffer is dropped.
+    const std::size_t bytes = std::min(block.size(), FState.RecordingData.size());
+    if (bytes == 0)
+        return;
+    std::memcpy(FState.RecordingData.data(), block.data(), bytes);
+    FState.RecordingDataBytes = static_cast<int>(bytes);
+}
+
+void TThreadSyncs::CountDown() { FState.SyncCounter.fetch_sub(1); }
+
+} // namespace velmaru
