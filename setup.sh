@@ -13,7 +13,7 @@ packages=(
   libmp3lame-dev lame vorbis-tools ffmpeg
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev libcrypt-dev libfftw3-dev
   libminiupnpc-dev libcpp-httplib-dev
-  pulseaudio pulseaudio-utils icecast2 xvfb xauth x11-utils
+  pulseaudio pulseaudio-utils icecast2 xvfb xauth x11-utils xdotool
   fonts-noto-cjk
 )
 

@@ -1,1 +1,24 @@
-int main() { return 0; }
+#include "ui/DialogException.h"
+#include "ui/DialogSplash.h"
+#include "ui/MainWindow.h"
+#include "ui/VelmaruApplication.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    velmaru::TVelmaruApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("ベルマル"));
+    app.setQuitOnLastWindowClosed(false); // the main window's close decides
+
+    std::unique_ptr<velmaru::TForm1> mainWindow;
+    {
+        velmaru::TDialogSplash splash;
+        splash.show();
+        QCoreApplication::processEvents();
+        mainWindow = std::make_unique<velmaru::TForm1>();
+    }
+    app.setErrorHandler(
+        [&mainWindow](std::exception_ptr error) { mainWindow->ApplicationEvents1Exception(error); });
+    mainWindow->show();
+    return app.exec();
+}

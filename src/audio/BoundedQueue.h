@@ -10,8 +10,7 @@ namespace velmaru {
 
 // Lock-free bounded multi-producer multi-consumer FIFO (sequence-numbered ring cells). A full queue
 // refuses the push instead of waiting, so a real-time producer never blocks.
-template <typename T, std::size_t Capacity>
-class BoundedQueue {
+template <typename T, std::size_t Capacity> class BoundedQueue {
     static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0, "capacity must be a power of two");
 
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 namespace velmaru {
 
@@ -36,5 +37,34 @@ struct MixerControls {
     std::atomic<bool> SpeedVMixMute{false};
     std::atomic<bool> SpeedMasterMute{false};
 };
+
+} // namespace velmaru
+
+namespace velmaru {
+
+// The position another program asks for by number: 1 master, 2 live, 3 player, 4 voice chat,
+// 5 live preamp, 6 player preamp, 7 voice-chat trim, 8 player monitor. Other numbers: none.
+inline std::optional<int> controlPosition(const MixerControls& c, int selector) {
+    switch (selector) {
+    case 1:
+        return c.MasterVolumeTrack.load();
+    case 2:
+        return c.VolumeLive.load();
+    case 3:
+        return c.VolumePlayer.load();
+    case 4:
+        return c.VolumeSkype.load();
+    case 5:
+        return c.PreScrollBar.load();
+    case 6:
+        return c.IntlPreScrollBar.load();
+    case 7:
+        return c.ScrollDest.load();
+    case 8:
+        return c.InternalVolume.load();
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace velmaru

@@ -18,7 +18,8 @@ const QEvent::Type kHubEventType = static_cast<QEvent::Type>(QEvent::registerEve
 
 class HubEvent : public QEvent {
 public:
-    HubEvent(int message, HeapBlock block) : QEvent(kHubEventType), Message(message), Block(std::move(block)) {}
+    HubEvent(int message, HeapBlock block)
+        : QEvent(kHubEventType), Message(message), Block(std::move(block)) {}
     const int Message;
     HeapBlock Block;
 };
@@ -175,6 +176,8 @@ void TThreadSyncs::LiveCopy(const HeapBlock& block) {
     FState.RecordingDataBytes = static_cast<int>(bytes);
 }
 
-void TThreadSyncs::CountDown() { FState.SyncCounter.fetch_sub(1); }
+void TThreadSyncs::CountDown() {
+    FState.SyncCounter.fetch_sub(1);
+}
 
 } // namespace velmaru

@@ -15,6 +15,8 @@ inline constexpr int kBytesPerFrame = kChannels * kBytesPerSample;
 inline constexpr int kCaptureFrames = 4410;
 inline constexpr int kCaptureBytes = kCaptureFrames * kBytesPerFrame; // 17,640
 
-inline constexpr std::size_t framesIn(std::size_t bytes) { return bytes / kBytesPerFrame; }
+inline constexpr std::size_t framesIn(std::size_t bytes) {
+    return bytes / kBytesPerFrame;
+}
 
 } // namespace velmaru::audio_block

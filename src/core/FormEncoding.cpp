@@ -44,8 +44,12 @@ QByteArray formEncode(const QByteArray& bytes) {
     return out;
 }
 
-QByteArray base64Encode(const QByteArray& bytes) { return bytes.toBase64(); }
+QByteArray base64Encode(const QByteArray& bytes) {
+    return bytes.toBase64();
+}
 
-QByteArray base64Decode(const QByteArray& text) { return QByteArray::fromBase64(text); }
+QByteArray base64Decode(const QByteArray& text) {
+    return QByteArray::fromBase64(text);
+}
 
 } // namespace velmaru

@@ -7,7 +7,9 @@
 namespace velmaru::levels {
 
 // Round to nearest, ties to even (the default floating-point rounding mode).
-inline double roundEven(double v) { return std::nearbyint(v); }
+inline double roundEven(double v) {
+    return std::rint(v);
+}
 
 // A sample value limited to the signed 16-bit range.
 inline std::int16_t clampSample(double v) {
@@ -29,9 +31,17 @@ inline std::int16_t toSample(double v) {
 int meterReading(double peak);
 
 // Control level laws; P is the control's integer position.
-inline double barGain(int p) { return std::pow(10.0, -p / 200.0); }     // tenths of a dB
-inline double preampGain(int p) { return std::pow(10.0, -p / 20.0); }   // whole dB
-inline double masterGain(int p) { return std::pow(10.0, -p / 2000.0); } // hundredths of a dB
-inline double faderFraction(int p) { return -p / 1000.0; }              // faders -1000 ... 0
+inline double barGain(int p) {
+    return std::pow(10.0, -p / 200.0);
+} // tenths of a dB
+inline double preampGain(int p) {
+    return std::pow(10.0, -p / 20.0);
+} // whole dB
+inline double masterGain(int p) {
+    return std::pow(10.0, -p / 2000.0);
+} // hundredths of a dB
+inline double faderFraction(int p) {
+    return -p / 1000.0;
+} // faders -1000 ... 0
 
 } // namespace velmaru::levels

@@ -43,6 +43,8 @@ void MessageCatalogue::install(const MessageCatalogue* catalogue) {
     installedCatalogue.store(catalogue, std::memory_order_release);
 }
 
-QString message(QStringView key) { return MessageCatalogue::instance().lookup(key); }
+QString message(QStringView key) {
+    return MessageCatalogue::instance().lookup(key);
+}
 
 } // namespace velmaru

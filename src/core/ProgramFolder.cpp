@@ -12,13 +12,17 @@ std::atomic<bool> programFolderWritable{false};
 
 } // namespace
 
-QString ProgramFolder::path() { return programFolderPath; }
+QString ProgramFolder::path() {
+    return programFolderPath;
+}
 
 void ProgramFolder::setPath(const QString& folder) {
     programFolderPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-bool ProgramFolder::writable() { return programFolderWritable.load(); }
+bool ProgramFolder::writable() {
+    return programFolderWritable.load();
+}
 
 bool ProgramFolder::runWriteTest() {
     const QString copy = file(QStringLiteral("Empty2.ini"));

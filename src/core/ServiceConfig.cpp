@@ -30,8 +30,12 @@ ServiceConfig ServiceConfig::load(const QString& path) {
     return config;
 }
 
-const ServiceConfig& ServiceConfig::current() { return currentConfig; }
+const ServiceConfig& ServiceConfig::current() {
+    return currentConfig;
+}
 
-void ServiceConfig::setCurrent(const ServiceConfig& config) { currentConfig = config; }
+void ServiceConfig::setCurrent(const ServiceConfig& config) {
+    currentConfig = config;
+}
 
 } // namespace velmaru

@@ -64,7 +64,8 @@ QString decode(const QByteArray& bytes) {
     IconvHandle cd = openConverter("UTF-8", "CP932");
     if (!cd)
         return QString::fromLatin1(bytes);
-    return QString::fromUtf8(convert(cd.get(), bytes, QByteArrayLiteral("\xEF\xBF\xBD"), [](unsigned char) { return 1; }));
+    return QString::fromUtf8(
+        convert(cd.get(), bytes, QByteArrayLiteral("\xEF\xBF\xBD"), [](unsigned char) { return 1; }));
 }
 
 QByteArray encode(const QString& text) {

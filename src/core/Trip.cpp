@@ -8,8 +8,8 @@
 namespace velmaru {
 namespace {
 
-const QChar kTripMark(0x25C6);   // ◆
-const QChar kFalseMark(0x25C7);  // ◇
+const QChar kTripMark(0x25C6);  // ◆
+const QChar kFalseMark(0x25C7); // ◇
 
 QChar saltCharacter(QChar c) {
     const char16_t u = c.unicode();
@@ -49,7 +49,8 @@ QString applyTrip(const QString& nameWithKey) {
     const char* hashed = crypt_r(keyBytes.constData(), salt.constData(), data.get());
     const QString digest = hashed ? QString::fromLatin1(hashed) : QString();
     // A failed hash starts with "*"; never show it as a trip.
-    const QString trip = (digest.size() == 13 && !digest.startsWith(QLatin1Char('*'))) ? digest.right(10) : QString();
+    const QString trip =
+        (digest.size() == 13 && !digest.startsWith(QLatin1Char('*'))) ? digest.right(10) : QString();
     return prefix + kTripMark + trip;
 }
 

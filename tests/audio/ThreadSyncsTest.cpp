@@ -1,5 +1,5 @@
-#include "audio/MessageNumbers.h"
 #include "audio/ThreadSyncs.h"
+#include "audio/MessageNumbers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

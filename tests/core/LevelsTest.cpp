@@ -6,9 +6,9 @@ using namespace velmaru::levels;
 
 TEST(Levels, MeterReadingInTenthsOfADecibel) {
     EXPECT_EQ(meterReading(32768), 0);
-    EXPECT_EQ(meterReading(16384), -60);  // -6.02 dB
+    EXPECT_EQ(meterReading(16384), -60);   // -6.02 dB
     EXPECT_EQ(meterReading(327.68), -400); // -40 dB
-    EXPECT_LT(meterReading(0), -400);     // silence stays finite
+    EXPECT_LT(meterReading(0), -400);      // silence stays finite
 }
 
 TEST(Levels, RoundingTiesToEvenAndClamping) {

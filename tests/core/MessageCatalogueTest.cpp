@@ -38,11 +38,11 @@ TEST(MessageCatalogue, LookUpFollowsTheFileRules) {
         const char16_t* key;
         QString text;
     } cases[] = {
-        {u"MSG_CONFIRM", QStringLiteral("確認")},          // letter case ignored, first line wins
-        {u"MSG_ERROR", QStringLiteral("エラー")},          // "MSG_ERROR " is another name
-        {u"MSG_TWO", QStringLiteral("a=b")},               // everything after the first "="
-        {u"MSG_LF", QStringLiteral("一行目\\n二行目")},    // no escapes expanded
-        {u"MSG_SPACE", QStringLiteral(" 前後に空白 ")},    // nothing trimmed
+        {u"MSG_CONFIRM", QStringLiteral("確認")},       // letter case ignored, first line wins
+        {u"MSG_ERROR", QStringLiteral("エラー")},       // "MSG_ERROR " is another name
+        {u"MSG_TWO", QStringLiteral("a=b")},            // everything after the first "="
+        {u"MSG_LF", QStringLiteral("一行目\\n二行目")}, // no escapes expanded
+        {u"MSG_SPACE", QStringLiteral(" 前後に空白 ")}, // nothing trimmed
         {u"MSG_MISSING", QString()},
         {u"[Messages]", QString()},
     };
@@ -63,16 +63,44 @@ TEST(MessageCatalogue, MissingFileAndForeignEncodingNeverFail) {
 TEST(MessageCatalogue, ShippedCatalogueHasEveryKey) {
     MessageCatalogue shipped;
     shipped.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-    for (const char16_t* key :
-         {u"MSG_ACMNOTSELECT", u"MSG_ALREADY_START", u"MSG_BBS_FILE_NOTFOUND", u"MSG_BBS_NEED_INIT",
-          u"MSG_BBS_NOT_INIT", u"MSG_BBS_OPEN_ERROR", u"MSG_BBS_OPEN_OK", u"MSG_BBS_TOO_LARGE", u"MSG_CANT_SAVE",
-          u"MSG_CHANGE", u"MSG_CONFIRM", u"MSG_CONFIRM_EXIT", u"MSG_CONFIRM_EXIT2", u"MSG_ENTER_MOUNTPOINT",
-          u"MSG_ERROR", u"MSG_HIGH_BITRATE", u"MSG_INPUTNG", u"MSG_INPUTOK", u"MSG_INVALID_BBS_OWNER_WRITE",
-          u"MSG_INVALID_BBS_OWNER_WRITE_OVER", u"MSG_INVALID_BBS_WRITE", u"MSG_INVALID_BITRATE",
-          u"MSG_INVALID_QUERY", u"MSG_INVALID_ROUTER_SERVICE", u"MSG_LEAVE_MOUNTPOINT", u"MSG_NEED_PRESET_NAME",
-          u"MSG_NEWSOFT", u"MSG_NOTFOUNDACM", u"MSG_NOTIFY", u"MSG_NOTNEW", u"MSG_SAVE_COMPLETE",
-          u"MSG_STREAMSAVE_NOTFOUND", u"MSG_TIME_FORMAT", u"MSG_TWEETTEMPLATE", u"MSG_TWEETTEMPLATE_NOW",
-          u"MSG_TWEETTEMPLATE_YET", u"MSG_VERSION", u"MSG_VERSIONNEXT"}) {
+    for (const char16_t* key : {u"MSG_ACMNOTSELECT",
+                                u"MSG_ALREADY_START",
+                                u"MSG_BBS_FILE_NOTFOUND",
+                                u"MSG_BBS_NEED_INIT",
+                                u"MSG_BBS_NOT_INIT",
+                                u"MSG_BBS_OPEN_ERROR",
+                                u"MSG_BBS_OPEN_OK",
+                                u"MSG_BBS_TOO_LARGE",
+                                u"MSG_CANT_SAVE",
+                                u"MSG_CHANGE",
+                                u"MSG_CONFIRM",
+                                u"MSG_CONFIRM_EXIT",
+                                u"MSG_CONFIRM_EXIT2",
+                                u"MSG_ENTER_MOUNTPOINT",
+                                u"MSG_ERROR",
+                                u"MSG_HIGH_BITRATE",
+                                u"MSG_INPUTNG",
+                                u"MSG_INPUTOK",
+                                u"MSG_INVALID_BBS_OWNER_WRITE",
+                                u"MSG_INVALID_BBS_OWNER_WRITE_OVER",
+                                u"MSG_INVALID_BBS_WRITE",
+                                u"MSG_INVALID_BITRATE",
+                                u"MSG_INVALID_QUERY",
+                                u"MSG_INVALID_ROUTER_SERVICE",
+                                u"MSG_LEAVE_MOUNTPOINT",
+                                u"MSG_NEED_PRESET_NAME",
+                                u"MSG_NEWSOFT",
+                                u"MSG_NOTFOUNDACM",
+                                u"MSG_NOTIFY",
+                                u"MSG_NOTNEW",
+                                u"MSG_SAVE_COMPLETE",
+                                u"MSG_STREAMSAVE_NOTFOUND",
+                                u"MSG_TIME_FORMAT",
+                                u"MSG_TWEETTEMPLATE",
+                                u"MSG_TWEETTEMPLATE_NOW",
+                                u"MSG_TWEETTEMPLATE_YET",
+                                u"MSG_VERSION",
+                                u"MSG_VERSIONNEXT"}) {
         const QString text = shipped.lookup(QStringView(key));
         EXPECT_FALSE(text.isEmpty()) << QString::fromUtf16(key).toStdString();
         EXPECT_FALSE(text.contains(QChar(0xFFFD))) << QString::fromUtf16(key).toStdString();

@@ -90,7 +90,8 @@ TEST(MovingProcess, ReplacesListedFilesAndCleansUp) {
     writeFile(folder.filePath(QStringLiteral("settings.ini")), "old");
     writeFile(folder.filePath(QStringLiteral("preset.ini")), "keep me");
     writeFile(folder.filePath(QStringLiteral("moving/settings.ini")), "new");
-    writeFile(folder.filePath(QStringLiteral("moving.tmp")), "settings.ini\r\npreset.ini\r\n../escape.ini\r\n");
+    writeFile(folder.filePath(QStringLiteral("moving.tmp")),
+              "settings.ini\r\npreset.ini\r\n../escape.ini\r\n");
 
     runMovingProcess(folder.path() + QLatin1Char('/'));
 

@@ -15,7 +15,9 @@ TEST(Cp932, JapaneseRoundTrips) {
 
 TEST(Cp932, InvalidBytesDecodeToReplacementCharacter) {
     // 0x81 needs a second byte; 0xFF is never valid; the tail is cut in the middle of a character.
-    const QString decoded = cp932::decode(QByteArray("A\xFF" "B\x81", 4));
+    const QString decoded = cp932::decode(QByteArray("A\xFF"
+                                                     "B\x81",
+                                                     4));
     EXPECT_EQ(decoded, QStringLiteral("A\uFFFDB\uFFFD"));
 }
 
@@ -51,12 +53,12 @@ TEST(Trip, NameAndKeyGiveTheExpectedTrip) {
     } cases[] = {
         {QStringLiteral("#istrip"), QStringLiteral("◆/WG5qp963c")},
         {QStringLiteral("DJ#abc"), QStringLiteral("DJ◆GmgU93SCyE")},
-        {QStringLiteral("DJ#a"), QStringLiteral("DJ◆ZnBI2EKkq.")},            // salt filled by "H."
-        {QStringLiteral("DJ#"), QStringLiteral("DJ◆8NBuQ4l6uQ")},             // empty key
-        {QStringLiteral("DJ#テスト"), QStringLiteral("DJ◆37pSreTGqo")},        // key bytes in CP932
-        {QStringLiteral("#password123"), QStringLiteral("◆ozOtJW9BFA")},      // only 8 bytes count
-        {QStringLiteral("x#x!y"), QStringLiteral("x◆pdL0LRzHFA")},            // "!" in the salt is "."
-        {QStringLiteral("a#b#c"), QStringLiteral("a◆mKo.KG4YN2")},                   // cut at the first "#"
+        {QStringLiteral("DJ#a"), QStringLiteral("DJ◆ZnBI2EKkq.")},       // salt filled by "H."
+        {QStringLiteral("DJ#"), QStringLiteral("DJ◆8NBuQ4l6uQ")},        // empty key
+        {QStringLiteral("DJ#テスト"), QStringLiteral("DJ◆37pSreTGqo")},  // key bytes in CP932
+        {QStringLiteral("#password123"), QStringLiteral("◆ozOtJW9BFA")}, // only 8 bytes count
+        {QStringLiteral("x#x!y"), QStringLiteral("x◆pdL0LRzHFA")},       // "!" in the salt is "."
+        {QStringLiteral("a#b#c"), QStringLiteral("a◆mKo.KG4YN2")},       // cut at the first "#"
     };
     for (const auto& c : cases)
         EXPECT_EQ(applyTrip(c.in), c.out) << c.in.toStdString();

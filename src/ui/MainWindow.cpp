@@ -1,0 +1,279 @@
+#include "ui/MainWindow.h"
+
+#include "audio/IIRFilter.h"
+#include "audio/MessageNumbers.h"
+#include "audio/RelayThread.h"
+#include "audio/ThreadSyncs.h"
+#include "core/EncoderDetection.h"
+#include "core/Errors.h"
+#include "core/MessageCatalogue.h"
+#include "core/MovingProcess.h"
+#include "core/ProgramFolder.h"
+#include "core/ServiceConfig.h"
+#include "ui/DialogDataFlow.h"
+#include "ui/DialogException.h"
+#include "ui/FormPanel.h"
+#include "ui/LoadingForm.h"
+#include "ui/PageForm.h"
+#include "ui/PageList.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+
+namespace velmaru {
+namespace {
+
+bool askWithMessageBox(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+bool isSocketError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SocketError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), FAskYesNo(askWithMessageBox) {
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    MessageCatalogue::install(nullptr);
+}
+
+void TForm1::FormCreate() {
+    // Program folder and its write test: settings are only ever saved into a writable folder.
+    ProgramFolder::setPath(QCoreApplication::applicationDirPath());
+    ProgramFolder::runWriteTest();
+    ServiceConfig::setCurrent(ServiceConfig::load(ProgramFolder::file(QStringLiteral("Services.ini"))));
+
+    FMessages = std::make_unique<MessageCatalogue>();
+    FMessages->load(ProgramFolder::file(QStringLiteral("Messages.ini")));
+    MessageCatalogue::install(FMessages.get());
+
+    buildControls();
+    createPages();
+
+    FServerList = loadServerList(ProgramFolder::file(QStringLiteral("Servers.ini")));
+    FMountCandidate = readListFile(ProgramFolder::file(QStringLiteral("MountDictionary.ini")));
+
+    // Queues and the sync hub exist before any thread that posts to them.
+    FSyncState = std::make_unique<TSyncState>();
+    FSyncs = std::make_unique<TThreadSyncs>(
+        *FSyncState, FControls, [this] { return pageForm(4)->isVisible(); },
+        [this](std::exception_ptr error) { ApplicationEvents1Exception(error); });
+
+    SubsonicFilterIIR = std::make_unique<TIIRCascader>(makeSubsonicFilter());
+    SoundFilterIIR = std::make_unique<TIIRCascader>(makeSoundFilter());
+
+    detectEncoders();
+
+    // Until the mixing loop is plugged in, captured blocks are simply released.
+    RelayThread = std::make_unique<TRelayThread>([](HeapBlock&) {});
+
+    DevReloadButtonClick();
+    if (DevCombo->currentIndex() < 0)
+        DevCombo->setCurrentIndex(0);
+
+    DialogDataFlow = std::make_unique<TDialogDataFlow>(this);
+    DialogException = std::make_unique<TDialogException>();
+}
+
+void TForm1::createPages() {
+    static const struct {
+        const char16_t* objectName;
+        const char16_t* caption;
+    } pages[kPageCount] = {
+        {u"FormGeneral", u"ジェネラル"},
+        {u"FormAdvance", u"アドバンス"},
+        {u"FormStream", u"ストリーム"},
+        {u"FormInternal", u"インターナル"},
+        {u"FormEffect", u"ライブインエフェクト"},
+        {u"FormSound", u"サウンド"},
+        {u"FormGraph", u"スコープ"},
+        {u"FormMonitor", u"モニタリング"},
+        {u"FormTool", u"ツール"},
+    };
+    for (std::size_t i = 0; i < Pages.size(); ++i) {
+        Pages[i] = std::make_unique<TPageForm>(QString::fromUtf16(pages[i].objectName),
+                                               QString::fromUtf16(pages[i].caption));
+        connect(Pages[i].get(), &TPageForm::closedWhileFloating, this, &TForm1::FormsCloseProc,
+                Qt::QueuedConnection);
+    }
+}
+
+void TForm1::detectEncoders() {
+    FEnableEncode = detectEncoderFiles(ProgramFolder::path());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The second start-up step runs once, after the first show; restoring from the tray only shows.
+    if (FShowedOnce)
+        return;
+    FShowedOnce = true;
+    QTimer::singleShot(0, this, &TForm1::FormShowed);
+}
+
+void TForm1::FormShowed() {
+    // Docking waits until the window has been painted once, so the user sees it at once.
+    QTimer::singleShot(0, this, &TForm1::dockPages);
+    raise();
+    activateWindow();
+}
+
+void TForm1::dockPages() {
+    TLoadingForm indicator;
+    const QPoint centre = PageControl1->mapToGlobal(PageControl1->rect().center());
+    indicator.move(centre - indicator.rect().center());
+    indicator.show();
+    QCoreApplication::processEvents();
+
+    for (int i = 1; i <= kPageCount; ++i) {
+        TPageForm* page = pageForm(i);
+        page->setHomePanel(formPanel(i));
+        formPanel(i)->SetForm(page);
+        QCoreApplication::processEvents();
+    }
+    for (TFormPanel* panel : FormPanels)
+        panel->setCaption(QStringLiteral("フロート中です"));
+
+    AdvPolyList1->choose(1);
+    PageControl1->setCurrentIndex(0);
+    FDockingFinished = true;
+}
+
+int TForm1::shownPage() const {
+    return PageControl1->currentIndex() + 1;
+}
+
+int TForm1::FormValues(int selector, int current) const {
+    return controlPosition(FControls, selector).value_or(current);
+}
+
+void TForm1::BitFloatClick() {
+    TFormPanel* panel = formPanel(shownPage());
+    QWidget* form = panel->Form();
+    if (!form)
+        return;
+    panel->SetForm(nullptr);
+    form->resize(515, 370);
+    form->move(frameGeometry().center() - form->rect().center());
+    form->show();
+    form->raise();
+}
+
+void TForm1::FormsCloseProc(TPageForm* form) {
+    if (form && form->homePanel())
+        form->homePanel()->SetForm(form);
+}
+
+void TForm1::ApplicationEvents1Exception(std::exception_ptr error) {
+    const QString text = errorText(error);
+    try {
+        if (isSocketError(error))
+            LabelStatus->setText(text);
+        // Any error ends a running broadcast.
+        QMetaObject::invokeMethod(this, &TForm1::FinalBroadcastByMsg, Qt::QueuedConnection);
+        DialogException->showError(text);
+    } catch (...) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), text);
+    }
+}
+
+void TForm1::FinalBroadcastByMsg() {
+    // Ends the broadcast session; nothing to end while no session can be started.
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool TForm1::FormCloseQuery() {
+    const QString title = message(u"MSG_CONFIRM");
+    if (!FAskYesNo(title, message(u"MSG_CONFIRM_EXIT")))
+        return false;
+    if (onAir()) {
+        // Leaving while on air ends the broadcast first; No keeps both running.
+        if (!FAskYesNo(title, message(u"MSG_CONFIRM_EXIT2")))
+            return false;
+        FinalBroadcastByMsg();
+    }
+    FStreamEndSign = true;
+    return true;
+}
+
+bool TForm1::onAir() const {
+    const EncodedSink* connection = FSyncState ? FSyncState->ServerConnection : nullptr;
+    return connection && connection->isOpen();
+}
+
+void TForm1::FormClose() {
+    try {
+        // Take every page out of its panel before the pages are freed.
+        for (TFormPanel* panel : FormPanels)
+            panel->SetForm(nullptr);
+        for (auto& page : Pages)
+            page->hide();
+
+        waitForHandOffs();
+
+        FSyncs.reset();
+        FSyncState.reset();
+        MessageCatalogue::install(nullptr);
+        FMessages.reset();
+        for (auto& page : Pages)
+            page.reset();
+        DialogException->hide();
+        RelayThread->postQuit();
+
+        if (QFile::exists(ProgramFolder::file(QStringLiteral("moving.tmp"))))
+            runMovingProcess(ProgramFolder::path());
+    } catch (...) {
+        // Teardown never reports; a failing step skips the rest.
+    }
+}
+
+void TForm1::waitForHandOffs() {
+    // Blocks still on their way from the relay thread are acknowledged by the hub; give them a
+    // moment, then drain them for a bounded time so a stuck worker cannot hold the exit.
+    QThread::msleep(1000);
+    QElapsedTimer timer;
+    timer.start();
+    while (FSyncState->SyncCounter.load() > 0 && timer.elapsed() < 2500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace velmaru

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "audio/MixerControls.h"
+#include "audio/SyncState.h"
+#include "core/CurrentMode.h"
+#include "core/ListFiles.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QAction;
+
+namespace velmaru {
+
+class MessageCatalogue;
+class TDialogDataFlow;
+class TDialogException;
+class TFormPanel;
+class TIIRCascader;
+class TPageForm;
+class TPageList;
+class TRelayThread;
+class TThreadSyncs;
+
+// The main window. It owns nearly all state of the program: the pages, the sound objects, the
+// queues and the sync hub. Construction brings the program up in a fixed order; closing asks for
+// confirmation and takes it down in a fixed order.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kPageCount = 9;
+    static constexpr int kPanelCount = 10;
+
+    // Asks a Yes/No question; tests answer it themselves.
+    using AskYesNo = std::function<bool(const QString& title, const QString& text)>;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void setAskYesNo(AskYesNo ask) { FAskYesNo = std::move(ask); }
+
+    // Every error that escapes a handler, or that the hub reports, ends up here.
+    void ApplicationEvents1Exception(std::exception_ptr error);
+    TDialogException* errorWindow() const { return DialogException.get(); }
+
+    // Panels 1 ... 10 and pages 1 ... 9, in page-list order.
+    TFormPanel* formPanel(int index) const { return FormPanels.at(static_cast<std::size_t>(index - 1)); }
+    TPageForm* pageForm(int index) const { return Pages.at(static_cast<std::size_t>(index - 1)).get(); }
+    TPageList* pageList() const { return AdvPolyList1; }
+    int shownPage() const; // 1 ... 10
+
+    bool StreamEndSign() const { return FStreamEndSign; }
+    // Whether the server connection is open.
+    bool onAir() const;
+    bool dockingFinished() const { return FDockingFinished; }
+    TEncodeSet EnableEncode() const { return FEnableEncode; }
+    TSyncState& syncState() { return *FSyncState; }
+    MixerControls& mixerControls() { return FControls; }
+    QStringList MountCandidate() const { return FMountCandidate; }
+    QList<TServerAndPort> serverList() const { return FServerList; }
+    // The answer to another program's request for a mixer position (or `current` when unknown).
+    int FormValues(int selector, int current) const;
+
+    void BitFloatClick();
+    void DevReloadButtonClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Start-up, in the order it runs.
+    void FormCreate();
+    void createPages();
+    void detectEncoders();
+    void FormShowed();
+    void dockPages();
+    // Shutdown.
+    bool FormCloseQuery();
+    void FormClose();
+    void waitForHandOffs();
+
+    // Controls and menus.
+    void buildControls();
+    void buildMenus();
+    void buildTray();
+    void FormsCloseProc(TPageForm* form);
+    void toggleMainForm();
+    void showVersionWindow();
+    void MenuChangeFontClick();
+    void ChangeFont(const QFont& font);
+    void FinalBroadcastByMsg();
+
+    AskYesNo FAskYesNo;
+    bool FStreamEndSign = false;
+    bool FShowedOnce = false;
+    bool FDockingFinished = false;
+
+    std::unique_ptr<MessageCatalogue> FMessages;
+    std::array<std::unique_ptr<TPageForm>, kPageCount> Pages;
+    QList<TServerAndPort> FServerList;
+    QStringList FMountCandidate;
+    MixerControls FControls;
+    std::unique_ptr<TSyncState> FSyncState;
+    std::unique_ptr<TThreadSyncs> FSyncs;
+    std::unique_ptr<TIIRCascader> SubsonicFilterIIR;
+    std::unique_ptr<TIIRCascader> SoundFilterIIR;
+    TEncodeSet FEnableEncode;
+    std::unique_ptr<TRelayThread> RelayThread;
+
+    // Windows created with the main window and living as long as it.
+    std::unique_ptr<TDialogDataFlow> DialogDataFlow;
+    std::unique_ptr<TDialogException> DialogException;
+
+    // Controls (owned by the window through Qt parents).
+    QLabel* LabelSpeed = nullptr;
+    QLabel* LabelStatus = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+    QPushButton* BitStart = nullptr;
+    QPushButton* BitFinal = nullptr;
+    QPushButton* SpeedRelief = nullptr;
+    TPageList* AdvPolyList1 = nullptr;
+    QPushButton* BitFloat = nullptr;
+    QStackedWidget* PageControl1 = nullptr;
+    std::array<TFormPanel*, kPanelCount> FormPanels{};
+    QLineEdit* EditCast = nullptr;
+    QComboBox* DevCombo = nullptr;
+    QPushButton* DevReloadButton = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* TrayMenu = nullptr;
+    QAction* TrayStart = nullptr;
+    QAction* TrayFinal = nullptr;
+};
+
+} // namespace velmaru

@@ -1,0 +1,269 @@
+#include "ui/MainWindow.h"
+
+#include "core/ServiceConfig.h"
+#include "ui/Artwork.h"
+#include "ui/DialogDataFlow.h"
+#include "ui/DialogSplash.h"
+#include "ui/FormPanel.h"
+#include "ui/PageForm.h"
+#include "ui/PageList.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFontDialog>
+#include <QFrame>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+namespace velmaru {
+namespace {
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* objectName, int x, int y, int width, int height) {
+    widget->setObjectName(QLatin1String(objectName));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QLabel* labelPanel(QWidget* parent, const char* objectName, const QString& text, QRect geometry) {
+    auto* label = place(new QLabel(text, parent), objectName, geometry.x(), geometry.y(), geometry.width(),
+                        geometry.height());
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Raised);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QFont buttonFont(QFont font) {
+    font.setPointSize(11);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+void TForm1::buildControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ベルマル"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont designFont(QStringLiteral("Tahoma"));
+    designFont.setPixelSize(11);
+    setFont(designFont);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(875, 463);
+    setCentralWidget(client);
+
+    // Left column: level meter, on-air indicators, start and stop.
+    labelPanel(client, "PanelMeter", QStringLiteral("音量メーター"), QRect(18, 16, 128, 17));
+    for (const auto& [name, x] : {std::pair{"MusicGauge1", 17}, std::pair{"MusicGauge2", 112}}) {
+        auto* gauge = place(new QFrame(client), name, x, 39, 33, 217);
+        gauge->setFrameShape(QFrame::Box);
+        gauge->setStyleSheet(QStringLiteral("background: black;"));
+    }
+    static const struct {
+        const char* label;
+        const char* bevel;
+        const char* text;
+        int y;
+    } scale[] = {{"Label1", "Bevel1", "+0dB", 34},
+                 {"Label2", "Bevel2", "-3dB", 50},
+                 {"Label3", "Bevel3", "-10dB", 90},
+                 {"Label4", "Bevel4", "-20dB", 146},
+                 {"Label5", "Bevel5", "-40dB", 242}};
+    for (const auto& mark : scale) {
+        auto* label = place(new QLabel(QLatin1String(mark.text), client), mark.label, 52, mark.y, 58, 13);
+        label->setAlignment(Qt::AlignCenter);
+        auto* bevel = place(new QFrame(client), mark.bevel, 52, mark.y + 13, 58, 2);
+        bevel->setFrameShape(QFrame::HLine);
+        bevel->setFrameShadow(QFrame::Sunken);
+    }
+    ProgressBar1 = place(new QProgressBar(client), "ProgressBar1", 16, 263, 129, 17);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar2 = place(new QProgressBar(client), "ProgressBar2", 16, 288, 129, 17);
+    ProgressBar2->setRange(0, 20000);
+    ProgressBar2->setValue(0);
+    ProgressBar2->setTextVisible(false);
+    LabelSpeed = place(new QLabel(QStringLiteral("Speed"), client), "LabelSpeed", 15, 312, 130, 14);
+    LabelSpeed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelStatus = place(new QLabel(QStringLiteral("Status"), client), "LabelStatus", 15, 328, 130, 14);
+    LabelStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    BitStart = place(new QPushButton(QStringLiteral("放送開始"), client), "BitStart", 16, 348, 129, 33);
+    BitStart->setToolTip(QStringLiteral("放送をはじめる"));
+    BitStart->setFont(buttonFont(font()));
+    BitFinal = place(new QPushButton(QStringLiteral("放送終了"), client), "BitFinal", 16, 380, 129, 33);
+    BitFinal->setToolTip(QStringLiteral("放送を終わる"));
+    BitFinal->setFont(buttonFont(font()));
+    BitFinal->setEnabled(false);
+    SpeedRelief =
+        place(new QPushButton(QStringLiteral("リリーフモード"), client), "SpeedRelief", 17, 426, 129, 24);
+    SpeedRelief->setToolTip(QStringLiteral("高優先度モードへ切り替え"));
+    SpeedRelief->setCheckable(true);
+
+    // Middle column: the page list and the float button.
+    AdvPolyList1 =
+        place(new TPageList(QStringLiteral("ラック"),
+                            {{QStringLiteral("セッティング"), QStringLiteral("放送の基本設定")},
+                             {QStringLiteral("コンソール"), QStringLiteral("ミキシングやメタデータ設定")},
+                             {QStringLiteral("ストリーム"), QStringLiteral("音声圧縮の設定")},
+                             {QStringLiteral("インターナル"), QStringLiteral("内蔵プレイヤーと音声取り込み")},
+                             {QStringLiteral("ライブエフェクト"), QStringLiteral("マイク入力の調整")},
+                             {QStringLiteral("サウンド"), QStringLiteral("簡易サウンドサンプラー")},
+                             {QStringLiteral("スコープ"), QStringLiteral("音声波形モニター")},
+                             {QStringLiteral("モニタリング"), QStringLiteral("リスナー数モニター")},
+                             {QStringLiteral("ツール"), QStringLiteral("補助・実験機能など")}},
+                            client),
+              "AdvPolyList1", 152, 16, 177, 348);
+    BitFloat = place(new QPushButton(QStringLiteral("フロート"), client), "BitFloat", 152, 368, 177, 29);
+    connect(BitFloat, &QPushButton::clicked, this, &TForm1::BitFloatClick);
+
+    // Right side: the pages, one hosting panel each.
+    PageControl1 = place(new QStackedWidget(client), "PageControl1", 335, 18, 524, 377);
+    PageControl1->setFrameShape(QFrame::StyledPanel);
+    for (std::size_t i = 0; i < FormPanels.size(); ++i) {
+        FormPanels[i] = new TFormPanel(PageControl1);
+        FormPanels[i]->setObjectName(QStringLiteral("FormPanel%1").arg(i + 1));
+        PageControl1->addWidget(FormPanels[i]);
+    }
+    connect(AdvPolyList1, &TPageList::pageChosen, PageControl1,
+            [this](int index) { PageControl1->setCurrentIndex(index - 1); });
+
+    // Bottom rows: the listen address and the capture device.
+    labelPanel(client, "Panel1", QStringLiteral("放送URL »　"), QRect(152, 401, 177, 21));
+    EditCast = place(new QLineEdit(client), "EditCast", 335, 401, 524, 21);
+    EditCast->setReadOnly(true);
+    labelPanel(client, "Panel2", QStringLiteral("入力サウンドデバイス »　"), QRect(152, 428, 177, 21));
+    DevCombo = place(new QComboBox(client), "DevCombo", 335, 428, 377, 21);
+    DevReloadButton =
+        place(new QPushButton(QStringLiteral("更新"), client), "DevReloadButton", 718, 427, 141, 23);
+    connect(DevReloadButton, &QPushButton::clicked, this, &TForm1::DevReloadButtonClick);
+
+    buildMenus();
+    buildTray();
+    setFixedSize(sizeHint());
+}
+
+void TForm1::buildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    file->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
+
+    QMenu* gadget = bar->addMenu(QStringLiteral("ガジェット(&G)"));
+    gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."));
+    gadget->addAction(QStringLiteral("旧バージョンから設定を引っ越し(&I)..."));
+    gadget->addAction(QStringLiteral("一言メッセージ(&M)..."));
+    gadget->addAction(QStringLiteral("フォント変更(&F)..."), this, &TForm1::MenuChangeFontClick);
+
+    QMenu* dataMenu = bar->addMenu(QStringLiteral("データ(&D)"));
+    dataMenu->addAction(QStringLiteral("データフローダイアグラム(&D)..."), this,
+                        [this] { DialogDataFlow->exec(); });
+
+    QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->addAction(QStringLiteral("ヘルプ(&H)..."));
+    help->addSeparator();
+    help->addAction(QStringLiteral("ベルマル ホームページ(&W)..."), this, [] {
+        QDesktopServices::openUrl(
+            QUrl(QStringLiteral("http://") + ServiceConfig::current().MakerWebHost + QLatin1Char('/')));
+    });
+    help->addSeparator();
+    help->addAction(QStringLiteral("ないしょコードの入力(&N)..."), this, [this] {
+        QInputDialog::getText(this, QStringLiteral("ないしょコード"), QStringLiteral("コード:"));
+    });
+    help->addSeparator();
+    help->addAction(QStringLiteral("エンコーダエンジンについて(&E)..."));
+    help->addAction(QStringLiteral("バージョンアップの確認(&C)..."));
+    help->addAction(QStringLiteral("バージョン情報(&V)..."), this, &TForm1::showVersionWindow);
+}
+
+void TForm1::buildTray() {
+    TrayMenu = new QMenu(this);
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    TrayStart = TrayMenu->addAction(QStringLiteral("放送開始(&S)"));
+    TrayFinal = TrayMenu->addAction(QStringLiteral("放送終了(&E)"));
+    TrayFinal->setEnabled(false);
+    TrayMenu->addSeparator();
+    TrayMenu->addAction(QStringLiteral("ハンドコントローラ(&C)..."));
+    TrayMenu->addAction(QStringLiteral("メインフォーム(&M)..."), this, &TForm1::toggleMainForm);
+    TrayMenu->addSeparator();
+    TrayMenu->addAction(QStringLiteral("ヘルプ(&H)..."));
+    TrayMenu->addAction(QStringLiteral("バージョン情報(&V)..."), this, &TForm1::showVersionWindow);
+    TrayMenu->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
+
+    TrayIcon1 = new QSystemTrayIcon(artwork::trayIdle(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(QStringLiteral("ベルマル"));
+    TrayIcon1->setContextMenu(TrayMenu);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            toggleMainForm();
+    });
+    // Without a tray host (a bare X server) the program simply runs without the icon.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon1->show();
+}
+
+void TForm1::toggleMainForm() {
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::showVersionWindow() {
+    TDialogSplash window(this);
+    window.showOkButton();
+    window.exec();
+}
+
+void TForm1::DevReloadButtonClick() {
+    DevCombo->clear();
+    // Row 0 stands for the sound server's default device; row R for device R - 1.
+    DevCombo->addItem(QStringLiteral("Default Device"));
+}
+
+void TForm1::MenuChangeFontClick() {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font(), this);
+    if (ok)
+        ChangeFont(chosen);
+}
+
+void TForm1::ChangeFont(const QFont& font) {
+    setUpdatesEnabled(false);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this)
+            window->setFont(font);
+    }
+    for (const auto& page : Pages)
+        page->setFont(font);
+    setFont(font);
+    BitStart->setFont(buttonFont(font));
+    BitFinal->setFont(buttonFont(font));
+    setUpdatesEnabled(true);
+    update();
+
+    // Lay the shown page out again with the new font.
+    TFormPanel* panel = formPanel(shownPage());
+    if (QWidget* form = panel->Form()) {
+        panel->SetForm(nullptr);
+        panel->SetForm(form);
+    }
+}
+
+} // namespace velmaru

@@ -1,0 +1,160 @@
+#include "ui/MainWindow.h"
+#include "core/ProgramFolder.h"
+#include "ui/DialogException.h"
+#include "ui/FormPanel.h"
+#include "ui/PageForm.h"
+#include "ui/PageList.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace velmaru;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TForm1>();
+        window->setAskYesNo([this](const QString&, const QString& text) {
+            questions << text;
+            return answer;
+        });
+        window->show();
+        ASSERT_TRUE(waitFor([this] { return window->dockingFinished(); }));
+    }
+
+    void clickPageRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        TPageList* list = window->pageList();
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    std::unique_ptr<TForm1> window;
+    QStringList questions;
+    bool answer = false;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ControlsCarryTheirCaptions) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ベルマル"));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(875, 463));
+    const struct {
+        const char* name;
+        QString text;
+    } captions[] = {
+        {"BitStart", QStringLiteral("放送開始")},          {"BitFinal", QStringLiteral("放送終了")},
+        {"SpeedRelief", QStringLiteral("リリーフモード")}, {"BitFloat", QStringLiteral("フロート")},
+        {"DevReloadButton", QStringLiteral("更新")},
+    };
+    for (const auto& c : captions) {
+        auto* button = window->findChild<QAbstractButton*>(QLatin1String(c.name));
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(button->text(), c.text) << c.name;
+    }
+    EXPECT_FALSE(window->findChild<QAbstractButton*>(QStringLiteral("BitFinal"))->isEnabled());
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Panel1"))->text(), QStringLiteral("放送URL »　"));
+    EXPECT_TRUE(window->findChild<QLineEdit*>(QStringLiteral("EditCast"))->isReadOnly());
+
+    // With no sound server known yet, the device list holds only the default device.
+    auto* devices = window->findChild<QComboBox*>(QStringLiteral("DevCombo"));
+    ASSERT_EQ(devices->count(), 1);
+    EXPECT_EQ(devices->currentText(), QStringLiteral("Default Device"));
+
+    QStringList menus;
+    for (QAction* action : window->menuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ガジェット(&G)"),
+                                  QStringLiteral("データ(&D)"), QStringLiteral("ヘルプ(&H)")}));
+}
+
+TEST_F(MainWindowTest, PagesAreDockedAndChosenFromTheList) {
+    TPageList* list = window->pageList();
+    ASSERT_EQ(list->count(), 10);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("ラック"));
+    EXPECT_FALSE(list->item(0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("セッティング")));
+    for (int i = 1; i <= TForm1::kPageCount; ++i)
+        EXPECT_EQ(window->formPanel(i)->Form(), window->pageForm(i)) << i;
+    EXPECT_EQ(window->formPanel(10)->Form(), nullptr);
+    EXPECT_EQ(window->shownPage(), 1);
+
+    clickPageRow(3);
+    EXPECT_EQ(window->shownPage(), 3);
+    EXPECT_TRUE(window->pageForm(3)->isVisible());
+    // The chosen row clicked again, even with Ctrl, stays chosen; the header cannot be chosen.
+    clickPageRow(3);
+    clickPageRow(3, Qt::ControlModifier);
+    clickPageRow(0);
+    EXPECT_EQ(window->shownPage(), 3);
+    EXPECT_TRUE(list->item(3)->isSelected());
+}
+
+TEST_F(MainWindowTest, FloatingPageDocksBackWhenClosed) {
+    clickPageRow(2);
+    TPageForm* page = window->pageForm(2);
+    window->BitFloatClick();
+    EXPECT_TRUE(page->isWindow());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->size(), QSize(515, 370));
+    EXPECT_EQ(window->formPanel(2)->Form(), nullptr);
+    EXPECT_EQ(window->formPanel(2)->caption(), QStringLiteral("フロート中です"));
+
+    window->BitFloatClick(); // the panel is empty now: nothing happens
+    EXPECT_EQ(window->formPanel(2)->Form(), nullptr);
+
+    page->close();
+    ASSERT_TRUE(waitFor([&] { return window->formPanel(2)->Form() == page; }));
+    EXPECT_FALSE(page->isWindow());
+    EXPECT_TRUE(page->isVisible());
+}
+
+TEST_F(MainWindowTest, AnsweringNoKeepsTheProgramRunning) {
+    answer = false;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->StreamEndSign());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_FALSE(questions.first().isEmpty()); // MSG_CONFIRM_EXIT from the shipped catalogue
+
+    answer = true;
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(window->StreamEndSign());
+    EXPECT_EQ(questions.size(), 2); // not on air: no second question
+    EXPECT_FALSE(QFile::exists(ProgramFolder::file(QStringLiteral("Empty2.ini"))));
+}
+
+TEST_F(MainWindowTest, ErrorsReachTheErrorWindow) {
+    window->ApplicationEvents1Exception(std::make_exception_ptr(std::runtime_error("接続できません")));
+    TDialogException* dialog = window->errorWindow();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("エラー"));
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("接続できません"));
+    dialog->hide();
+}
+
+TEST_F(MainWindowTest, OtherProgramsReadMixerPositionsByNumber) {
+    window->mixerControls().MasterVolumeTrack = 600;
+    window->mixerControls().InternalVolume = -5000;
+    EXPECT_EQ(window->FormValues(1, 7), 600);
+    EXPECT_EQ(window->FormValues(2, 7), -1000);
+    EXPECT_EQ(window->FormValues(8, 7), -5000);
+    EXPECT_EQ(window->FormValues(9, 7), 7);
+}
