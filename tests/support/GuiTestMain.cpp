@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Widget tests run offscreen (QT_QPA_PLATFORM=offscreen is set by CTest).
+// Widget tests run offscreen unless a platform is asked for, so they need no display.
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
