@@ -2,14 +2,28 @@
 # Whole program on a virtual X server: the main window comes up with its Japanese caption, and
 # closing it through the menu (confirming with Yes) ends the process with exit code 0, leaving no
 # write-test file behind.
+# With "--bare" the executable runs alone in a fresh folder: no data files, an undecodable
+# "Messages.ini" and no "Empty.ini", so the folder also fails the write test.
 set -u
 program=$1
 folder=$(dirname "$program")
+bare=${2:-}
+if [ "$bare" = "--bare" ]; then
+  folder=$(mktemp -d)
+  cp "$program" "$folder/"
+  program="$folder/$(basename "$program")"
+  head -c 4096 /dev/urandom > "$folder/Messages.ini"
+fi
 display=":$((90 + RANDOM % 100))"
 
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-cleanup() { kill "$pid" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; }
+cleanup() {
+  kill "$pid" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  if [ "$bare" = "--bare" ]; then rm -rf "$folder"; fi
+}
 trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

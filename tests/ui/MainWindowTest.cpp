@@ -141,6 +141,16 @@ TEST_F(MainWindowTest, AnsweringNoKeepsTheProgramRunning) {
     EXPECT_FALSE(QFile::exists(ProgramFolder::file(QStringLiteral("Empty2.ini"))));
 }
 
+TEST_F(MainWindowTest, ExitWaitsForHandOffsOnlyForABoundedTime) {
+    window->syncState().SyncCounter = 5; // acknowledgements that will never come
+    answer = true;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(window->close());
+    EXPECT_GE(timer.elapsed(), 3400);
+    EXPECT_LT(timer.elapsed(), 6000);
+}
+
 TEST_F(MainWindowTest, ErrorsReachTheErrorWindow) {
     window->ApplicationEvents1Exception(std::make_exception_ptr(std::runtime_error("接続できません")));
     TDialogException* dialog = window->errorWindow();
