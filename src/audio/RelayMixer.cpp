@@ -1,0 +1,140 @@
+#include "audio/RelayMixer.h"
+
+#include "audio/MessageNumbers.h"
+#include "audio/ThreadSyncs.h"
+#include "core/Levels.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace velmaru {
+namespace {
+
+using levels::barGain;
+using levels::faderFraction;
+using levels::masterGain;
+using levels::preampGain;
+using levels::roundEven;
+using levels::toSample;
+
+// Threshold of the limiter and the gate: 0 ... 800 tenths of a dB below full scale.
+int thresholdLevel(int position) { return static_cast<int>(roundEven(barGain(position) * 32767)); }
+
+void post(int message, const std::vector<std::int16_t>& buffer, std::size_t bytes) {
+    TThreadSyncs::postCopy(message, buffer.data(), bytes);
+}
+
+} // namespace
+
+TRelayMixer::TRelayMixer(const MixerControls& controls, Graph graph, std::atomic<int>& syncCounter)
+    : FControls(controls), FGraph(graph), FSyncCounter(syncCounter) {}
+
+void TRelayMixer::raisePriority() {
+    // Just below real time: a nice level of -10 for this thread. Refused without privilege, in
+    // which case the next block tries again.
+    const bool raised = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10) == 0;
+    ThreadPriorityFlag.store(raised);
+}
+
+void TRelayMixer::pull(AudioSource* source, std::vector<std::int16_t>& buffer, std::size_t bytes) {
+    std::fill(buffer.begin(), buffer.end(), std::int16_t{0});
+    if (source)
+        source->read(reinterpret_cast<std::uint8_t*>(buffer.data()), bytes);
+}
+
+void TRelayMixer::process(HeapBlock& block) {
+    if (StreamEndSign.load())
+        return;
+    if (!ThreadPriorityFlag.load())
+        raisePriority();
+    FSyncCounter.fetch_add(1);
+
+    const std::size_t bytes = block.size() / 4 * 4;
+    const std::size_t n = bytes / 2;
+    for (auto* buffer : {&FLive, &FPlayer, &FVoice, &FLoopback, &FMonitor, &FOut})
+        buffer->resize(n);
+    std::memcpy(FLive.data(), block.data(), bytes);
+
+    pull(FGraph.MixerOfInternal, FPlayer, bytes);
+    pull(FGraph.MixerOfSkype, FVoice, bytes);
+    pull(FGraph.MixerOfLoopback, FLoopback, bytes);
+
+    const MixerControls& c = FControls;
+    if (c.SpeedSubsonic.load() && FGraph.SubsonicFilterIIR)
+        FGraph.SubsonicFilterIIR->Processing(FLive.data(), n / 2);
+
+    // The DJ's own listening of the player; mutes do not act on it.
+    const int monitorVolume = c.InternalVolume.load();
+    const double playerGain = preampGain(c.IntlPreScrollBar.load()) * faderFraction(c.VolumePlayer.load());
+    const double monitorGain = monitorVolume <= -5000 ? 0.0 : playerGain * std::pow(10.0, monitorVolume / 2000.0);
+    for (std::size_t i = 0; i < n; ++i)
+        FMonitor[i] = toSample(FPlayer[i] * monitorGain);
+    if (PlayerPlaying.load() && FGraph.Playback)
+        FGraph.Playback->put(FMonitor.data(), bytes);
+
+    if (c.CheckLimitter.load()) {
+        const int limit = thresholdLevel(c.TrackLimitter.load());
+        for (std::int16_t& s : FLive)
+            s = static_cast<std::int16_t>(std::clamp<int>(s, -limit, limit));
+    }
+    if (c.CheckGate.load()) {
+        const int gate = thresholdLevel(c.TrackGate.load());
+        const bool open = std::any_of(FLive.begin(), FLive.end(), [gate](std::int16_t s) { return s > gate || s < -gate; });
+        if (!open)
+            std::fill(FLive.begin(), FLive.end(), std::int16_t{0});
+    }
+    if (ToolPageShowing.load()) {
+        int peak = 0;
+        for (const std::int16_t s : FLive)
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+        AboutMax.store(peak);
+    }
+
+    post(msg::MeterBufferOfLive, FLive, bytes);
+    post(msg::MeterBufferOfSkype, FVoice, bytes);
+    post(msg::MeterBufferOfMix, FLoopback, bytes);
+
+    if (c.SpeedMasterMute.load()) {
+        std::fill(FOut.begin(), FOut.end(), std::int16_t{0});
+    } else {
+        const bool liveMuted = c.SpeedLiveMute.load();
+        const bool playerMuted = c.SpeedPlayerMute.load() || c.SpeedInternalMute.load();
+        const double gl = liveMuted ? 0.0 : preampGain(c.PreScrollBar.load()) * faderFraction(c.VolumeLive.load());
+        const double gp = playerMuted ? 0.0 : playerGain;
+        const double gs =
+            c.SpeedSkypeMute.load() ? 0.0 : barGain(c.ScrollDest.load()) * faderFraction(c.VolumeSkype.load());
+        const double gv =
+            c.SpeedVMixMute.load() ? 0.0 : barGain(c.ScrollVMix.load()) * faderFraction(c.VolumeVMix.load());
+        const double gm = masterGain(c.MasterVolumeTrack.load());
+        for (std::size_t i = 0; i < n; ++i)
+            FOut[i] = toSample((FLive[i] * gl + FPlayer[i] * gp + FVoice[i] * gs + FLoopback[i] * gv) * gm);
+    }
+
+    if (FGraph.SoundFilterIIR && FGraph.SoundFilterIIR->tag() > 0)
+        FGraph.SoundFilterIIR->Processing(FOut.data(), n / 2);
+
+    if (EncoderOutput* encoder = Encoder.load(); encoder && encoder->connected())
+        encoder->write(reinterpret_cast<const std::uint8_t*>(FOut.data()), bytes);
+
+    post(msg::MeterBuffer, FOut, bytes);
+    TThreadSyncs::post(msg::CountDown);
+
+    switch (Wizard.load()) {
+    case WizardTap::Player:
+        post(msg::LiveCopy, FPlayer, bytes);
+        break;
+    case WizardTap::Live:
+        post(msg::LiveCopy, FLive, bytes);
+        break;
+    case WizardTap::Last:
+        post(msg::LiveCopy, FOut, bytes);
+        break;
+    case WizardTap::None:
+        break;
+    }
+}
+
+} // namespace velmaru

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "audio/AudioSource.h"
+#include "audio/EncoderOutput.h"
+#include "audio/HeapBlock.h"
+#include "audio/IIRFilter.h"
+#include "audio/MixerControls.h"
+#include "audio/PushStream.h"
+
+#include <atomic>
+#include <vector>
+
+namespace velmaru {
+
+// Which block the setup wizard shows, when it asks for one.
+enum class WizardTap { None, Player, Live, Last };
+
+// The block procedure of the relay thread: for every captured block it pulls as many bytes from
+// the player, voice-chat and loopback mixers, processes the live input (DC stop, limiter, gate),
+// forms the broadcast mix from the faders and mutes, low-pass filters it when the encoder needs
+// it, feeds the encoder and hands copies to the meters. Gains are recomputed from the control
+// positions for every block; nothing here waits or locks.
+class TRelayMixer {
+public:
+    // The objects a block touches. Sources and outputs that do not exist are null.
+    struct Graph {
+        AudioSource* MixerOfInternal = nullptr;
+        AudioSource* MixerOfSkype = nullptr;
+        AudioSource* MixerOfLoopback = nullptr;
+        PushStream* Playback = nullptr;
+        TIIRCascader* SubsonicFilterIIR = nullptr;
+        TIIRCascader* SoundFilterIIR = nullptr;
+    };
+
+    TRelayMixer(const MixerControls& controls, Graph graph, std::atomic<int>& syncCounter);
+
+    // One captured block; called on the relay thread.
+    void process(HeapBlock& block);
+
+    // State shared with the main thread.
+    std::atomic<bool> StreamEndSign{false};
+    std::atomic<bool> ThreadPriorityFlag{false};
+    std::atomic<bool> PlayerPlaying{false};
+    std::atomic<bool> ToolPageShowing{false};
+    std::atomic<double> AboutMax{0.0};
+    std::atomic<WizardTap> Wizard{WizardTap::None};
+    std::atomic<EncoderOutput*> Encoder{nullptr};
+
+private:
+    void raisePriority();
+    void pull(AudioSource* source, std::vector<std::int16_t>& buffer, std::size_t bytes);
+
+    const MixerControls& FControls;
+    Graph FGraph;
+    std::atomic<int>& FSyncCounter;
+    // Work buffers, kept between blocks so the sound path does not allocate for them.
+    std::vector<std::int16_t> FLive, FPlayer, FVoice, FLoopback, FMonitor, FOut;
+};
+
+} // namespace velmaru
