@@ -21,7 +21,9 @@ using levels::roundEven;
 using levels::toSample;
 
 // Threshold of the limiter and the gate: 0 ... 800 tenths of a dB below full scale.
-int thresholdLevel(int position) { return static_cast<int>(roundEven(barGain(position) * 32767)); }
+int thresholdLevel(int position) {
+    return static_cast<int>(roundEven(barGain(position) * 32767));
+}
 
 void post(int message, const std::vector<std::int16_t>& buffer, std::size_t bytes) {
     TThreadSyncs::postCopy(message, buffer.data(), bytes);
@@ -69,7 +71,8 @@ void TRelayMixer::process(HeapBlock& block) {
     // The DJ's own listening of the player; mutes do not act on it.
     const int monitorVolume = c.InternalVolume.load();
     const double playerGain = preampGain(c.IntlPreScrollBar.load()) * faderFraction(c.VolumePlayer.load());
-    const double monitorGain = monitorVolume <= -5000 ? 0.0 : playerGain * std::pow(10.0, monitorVolume / 2000.0);
+    const double monitorGain =
+        monitorVolume <= -5000 ? 0.0 : playerGain * std::pow(10.0, monitorVolume / 2000.0);
     for (std::size_t i = 0; i < n; ++i)
         FMonitor[i] = toSample(FPlayer[i] * monitorGain);
     if (PlayerPlaying.load() && FGraph.Playback)
@@ -82,7 +85,8 @@ void TRelayMixer::process(HeapBlock& block) {
     }
     if (c.CheckGate.load()) {
         const int gate = thresholdLevel(c.TrackGate.load());
-        const bool open = std::any_of(FLive.begin(), FLive.end(), [gate](std::int16_t s) { return s > gate || s < -gate; });
+        const bool open =
+            std::any_of(FLive.begin(), FLive.end(), [gate](std::int16_t s) { return s > gate || s < -gate; });
         if (!open)
             std::fill(FLive.begin(), FLive.end(), std::int16_t{0});
     }
@@ -102,10 +106,12 @@ void TRelayMixer::process(HeapBlock& block) {
     } else {
         const bool liveMuted = c.SpeedLiveMute.load();
         const bool playerMuted = c.SpeedPlayerMute.load() || c.SpeedInternalMute.load();
-        const double gl = liveMuted ? 0.0 : preampGain(c.PreScrollBar.load()) * faderFraction(c.VolumeLive.load());
+        const double gl =
+            liveMuted ? 0.0 : preampGain(c.PreScrollBar.load()) * faderFraction(c.VolumeLive.load());
         const double gp = playerMuted ? 0.0 : playerGain;
-        const double gs =
-            c.SpeedSkypeMute.load() ? 0.0 : barGain(c.ScrollDest.load()) * faderFraction(c.VolumeSkype.load());
+        const double gs = c.SpeedSkypeMute.load()
+                              ? 0.0
+                              : barGain(c.ScrollDest.load()) * faderFraction(c.VolumeSkype.load());
         const double gv =
             c.SpeedVMixMute.load() ? 0.0 : barGain(c.ScrollVMix.load()) * faderFraction(c.VolumeVMix.load());
         const double gm = masterGain(c.MasterVolumeTrack.load());

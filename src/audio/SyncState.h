@@ -10,6 +10,12 @@
 
 namespace velmaru {
 
+// One block of the final mix waiting for the meter thread, with how much of it was taken.
+struct MeterBlock {
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
 // The main thread's objects that the sync hub's handlers update. Only the hub's handlers (main
 // thread) touch them, except SyncCounter, which the relay thread raises and the hub lowers.
 struct TSyncState {
@@ -17,7 +23,7 @@ struct TSyncState {
     static constexpr std::size_t kMeterQueueBlocks = 3;
 
     // Recent blocks of the final mix, oldest first, for the meter thread.
-    std::deque<std::vector<std::uint8_t>> MeterQueue;
+    std::deque<MeterBlock> MeterQueue;
     // Sound received from the voice-chat bridge.
     TMemoryQueue SkypeQueue{100};
     TMemoryQueue LiveQueue;

@@ -134,7 +134,7 @@ void TThreadSyncs::MeterBuffer(const HeapBlock& block) {
     // A slow or hidden meter display must not make memory grow.
     while (queue.size() >= TSyncState::kMeterQueueBlocks)
         queue.pop_front();
-    queue.emplace_back(block.data(), block.data() + block.size());
+    queue.push_back({std::vector<std::uint8_t>(block.data(), block.data() + block.size()), 0});
 }
 
 void TThreadSyncs::MeterBufferOfLive(const HeapBlock& block) {

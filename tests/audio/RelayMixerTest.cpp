@@ -1,5 +1,5 @@
-#include "audio/MessageNumbers.h"
 #include "audio/RelayMixer.h"
+#include "audio/MessageNumbers.h"
 #include "audio/ThreadSyncs.h"
 
 #include <QCoreApplication>
@@ -38,7 +38,8 @@ protected:
     }
 
     // Runs one block with these sources and returns what the encoder got.
-    std::vector<std::int16_t> mix(const std::vector<std::int16_t>& live, const std::vector<std::int16_t>& player = {},
+    std::vector<std::int16_t> mix(const std::vector<std::int16_t>& live,
+                                  const std::vector<std::int16_t>& player = {},
                                   const std::vector<std::int16_t>& voice = {},
                                   const std::vector<std::int16_t>& loop = {}) {
         player_.put(player.data(), player.size() * 2);
@@ -73,10 +74,10 @@ TEST_F(RelayMixerTest, GainsFollowTheControlLaws) {
     } cases[] = {
         {600, 0, -1000, 10000, static_cast<std::int16_t>(std::nearbyint(10000 * std::pow(10.0, -0.3)))},
         {2000, 0, -1000, 10000, 1000},
-        {-3000, 0, -1000, 10000, 32767},                        // +30 dB, then limited
+        {-3000, 0, -1000, 10000, 32767}, // +30 dB, then limited
         {0, -6, -500, 10000, static_cast<std::int16_t>(std::nearbyint(10000 * std::pow(10.0, 0.3) * 0.5))},
-        {0, 0, -500, 5, 2},                                     // 2.5 rounds to even
-        {0, 0, -500, 7, 4},                                     // 3.5 rounds to even
+        {0, 0, -500, 5, 2}, // 2.5 rounds to even
+        {0, 0, -500, 7, 4}, // 3.5 rounds to even
     };
     for (const auto& c : cases) {
         controls.MasterVolumeTrack = c.master;
@@ -157,6 +158,6 @@ TEST_F(RelayMixerTest, LowPassOnlyWhenSwitchedOn) {
     EXPECT_EQ(mix(square), square);
     designSoundFilter(sound, 22050);
     const auto filtered = mix(square);
-    EXPECT_EQ(filtered.at(0), 0); // warm-up frames
+    EXPECT_EQ(filtered.at(0), 0);                // warm-up frames
     EXPECT_LT(std::abs(filtered.at(100)), 2000); // the Nyquist-rate square is gone
 }

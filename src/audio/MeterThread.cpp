@@ -1,0 +1,107 @@
+#include "audio/MeterThread.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <semaphore>
+
+namespace velmaru {
+
+bool takeMeterFrames(std::deque<MeterBlock>& queue, MeterFrames& frames) {
+    auto* out = reinterpret_cast<std::uint8_t*>(frames.data());
+    std::size_t wanted = frames.size() * 2;
+    while (wanted > 0 && !queue.empty()) {
+        MeterBlock& block = queue.front();
+        const std::size_t take = std::min(wanted, block.bytes.size() - block.position);
+        std::memcpy(out, block.bytes.data() + block.position, take);
+        out += take;
+        wanted -= take;
+        block.position += take;
+        if (block.position >= block.bytes.size())
+            queue.pop_front();
+    }
+    return wanted == 0;
+}
+
+ChannelPeaks peaksOf(const MeterFrames& frames) {
+    ChannelPeaks peaks;
+    for (std::size_t i = 0; i < frames.size(); i += 2) {
+        peaks.left = std::max(peaks.left, std::abs(static_cast<int>(frames[i])));
+        peaks.right = std::max(peaks.right, std::abs(static_cast<int>(frames[i + 1])));
+    }
+    return peaks;
+}
+
+// Shared with main-thread calls that may outlive a stopped thread's wait.
+struct TMeterThread::Shared {
+    Hooks hooks;
+    Cycle cycle;
+    std::atomic<bool> stopping{false};
+};
+
+TMeterThread::TMeterThread(Hooks hooks, QObject* mainThread)
+    : FShared(std::make_shared<Shared>()), FMainThread(mainThread) {
+    FShared->hooks = std::move(hooks);
+    FThread = std::thread([this] { run(); });
+}
+
+TMeterThread::~TMeterThread() {
+    stop();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TMeterThread::stop() {
+    FShared->stopping.store(true);
+}
+
+bool TMeterThread::onMainThread(const std::function<void(Cycle&)>& step) {
+    if (!step)
+        return true;
+    auto done = std::make_shared<std::binary_semaphore>(0);
+    std::shared_ptr<Shared> shared = FShared;
+    QMetaObject::invokeMethod(
+        FMainThread,
+        [shared, done, step] {
+            if (!shared->stopping.load())
+                step(shared->cycle);
+            done->release();
+        },
+        Qt::QueuedConnection);
+    // The main thread may be busy closing the program: never wait for it unboundedly.
+    while (!done->try_acquire_for(std::chrono::milliseconds(50))) {
+        if (FShared->stopping.load())
+            return false;
+    }
+    return !FShared->stopping.load();
+}
+
+void TMeterThread::run() {
+    pthread_setname_np(pthread_self(), "velmaru-meter");
+    Cycle& cycle = FShared->cycle;
+    while (!FShared->stopping.load()) {
+        try {
+            cycle.frames.fill(0);
+            cycle.full = false;
+            if (!onMainThread(FShared->hooks.take))
+                break;
+            if (cycle.full) {
+                cycle.peaks = peaksOf(cycle.frames);
+                if (FShared->hooks.analyse)
+                    FShared->hooks.analyse(cycle);
+                if (!onMainThread(FShared->hooks.show))
+                    break;
+            }
+        } catch (...) {
+            // A bad cycle is skipped; the meters go on with the next one.
+        }
+        for (int slept = 0; slept < 80 && !FShared->stopping.load(); slept += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace velmaru

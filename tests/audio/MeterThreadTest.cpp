@@ -1,0 +1,86 @@
+#include "audio/MeterThread.h"
+#include "core/Levels.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <gtest/gtest.h>
+
+using namespace velmaru;
+
+namespace {
+
+MeterBlock blockOfFrames(std::size_t frames, std::int16_t left, std::int16_t right) {
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = 0; i < frames; ++i)
+        samples.insert(samples.end(), {left, right});
+    MeterBlock block;
+    block.bytes.resize(samples.size() * 2);
+    std::memcpy(block.bytes.data(), samples.data(), block.bytes.size());
+    return block;
+}
+
+} // namespace
+
+TEST(MeterFrames, WindowTakesOldestFirstAndKeepsThePartlyReadBlock) {
+    std::deque<MeterBlock> queue;
+    queue.push_back(blockOfFrames(4410, 100, -200));
+    queue.push_back(blockOfFrames(4410, 300, 400));
+    MeterFrames frames{};
+    ASSERT_TRUE(takeMeterFrames(queue, frames));
+    ASSERT_EQ(queue.size(), 2u); // the first block still has 314 frames
+    EXPECT_EQ(queue.front().position, 4096u * 4);
+    const ChannelPeaks peaks = peaksOf(frames);
+    EXPECT_EQ(peaks.left, 100);
+    EXPECT_EQ(peaks.right, 200);
+
+    ASSERT_TRUE(takeMeterFrames(queue, frames));
+    EXPECT_EQ(frames[0], 100);       // the rest of the first block comes first
+    EXPECT_EQ(frames[314 * 2], 300); // then the second
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_FALSE(takeMeterFrames(queue, frames)); // 4410 * 2 - 8192 frames left: not a full window
+}
+
+TEST(MeterFrames, ReadingsFollowTheLogLaw) {
+    EXPECT_EQ(levels::meterReading(32767), 0);
+    EXPECT_EQ(levels::meterReading(32768), 0);
+    EXPECT_EQ(levels::meterReading(3277), -200);
+    EXPECT_LT(levels::meterReading(0), -50000);
+}
+
+TEST(MeterThread, FullWindowsAreAnalysedAndShownOnTheMainThread) {
+    QObject mainThread;
+    std::deque<MeterBlock> queue;
+    for (int i = 0; i < 3; ++i)
+        queue.push_back(blockOfFrames(4410, 3277, -32768));
+    std::vector<ChannelPeaks> shown;
+    std::atomic<int> analysed{0};
+    std::atomic<bool> wrongThread{false};
+    const auto mainId = std::this_thread::get_id();
+
+    TMeterThread meter({[&](TMeterThread::Cycle& cycle) {
+                            wrongThread = wrongThread || std::this_thread::get_id() != mainId;
+                            cycle.full = takeMeterFrames(queue, cycle.frames);
+                        },
+                        [&](const TMeterThread::Cycle&) {
+                            wrongThread = wrongThread || std::this_thread::get_id() == mainId;
+                            ++analysed;
+                        },
+                        [&](const TMeterThread::Cycle& cycle) {
+                            wrongThread = wrongThread || std::this_thread::get_id() != mainId;
+                            shown.push_back(cycle.peaks);
+                        }},
+                       &mainThread);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1000) // enough for a dozen cycles; only three windows are queued
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    meter.stop();
+
+    ASSERT_EQ(shown.size(), 3u); // 3 blocks make 3 windows (12 288 frames of 13 230)
+    EXPECT_EQ(analysed, 3);
+    EXPECT_EQ(shown[0].left, 3277);
+    EXPECT_EQ(shown[0].right, 32768);
+    EXPECT_FALSE(wrongThread);
+}
