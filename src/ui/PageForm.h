@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ui/FormPanel.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace velmaru {
-
-class TFormPanel;
 
 // A setting page: docked into its panel of the main window, or floating as a window of its own.
 // Closing it while it floats asks the main window to dock it back.

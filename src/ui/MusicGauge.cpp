@@ -1,0 +1,132 @@
+#include "ui/MusicGauge.h"
+
+#include "core/Levels.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace velmaru {
+
+TMusicGauge::TMusicGauge(QWidget* parent) : QWidget(parent) {
+    // Peak release counts these ticks; whatever the platform makes of 1 ms is good enough.
+    FInterrupt.setInterval(1);
+    connect(&FInterrupt, &QTimer::timeout, this, &TMusicGauge::InterruptTick);
+    FInterrupt.start();
+}
+
+void TMusicGauge::setZoneAB(double percent) {
+    FZoneAB = percent;
+    update();
+}
+
+void TMusicGauge::setZoneBC(double percent) {
+    FZoneBC = percent;
+    update();
+}
+
+void TMusicGauge::setZoneAColor(const QColor& color) {
+    FZoneAColor = color;
+    update();
+}
+
+void TMusicGauge::setZoneBColor(const QColor& color) {
+    FZoneBColor = color;
+    update();
+}
+
+void TMusicGauge::setZoneCColor(const QColor& color) {
+    FZoneCColor = color;
+    update();
+}
+
+void TMusicGauge::setMaxValue(int value) {
+    FMaxValue = value;
+    update();
+}
+
+void TMusicGauge::setMinValue(int value) {
+    FMinValue = value;
+    update();
+}
+
+void TMusicGauge::setProgress(int value) {
+    FBeforeProgress = FProgress;
+    FProgress = value;
+    update();
+}
+
+void TMusicGauge::InterruptTick() {
+    ++FPPTime;
+    if (FPPTime >= FPeakHoldTime && FPeak > 0.0) {
+        update();
+        FPeak = 0.0;
+        FPPTime = 0;
+    }
+}
+
+void TMusicGauge::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FBase = QImage(size(), QImage::Format_RGB32);
+    FBar = QImage(size(), QImage::Format_RGB32);
+}
+
+void TMusicGauge::paintEvent(QPaintEvent*) {
+    if (FBase.isNull())
+        return;
+    renderBase();
+    QPainter(this).drawImage(0, 0, FBase);
+}
+
+double TMusicGauge::percent() const {
+    if (FMaxValue == FMinValue)
+        return 0.0;
+    const double p = 100.0 * (FProgress - FMinValue) / static_cast<double>(FMaxValue - FMinValue);
+    return std::clamp(p, 0.0, 100.0);
+}
+
+// Heights count up from the bottom edge.
+int TMusicGauge::yOf(double v) const {
+    return static_cast<int>(levels::roundEven(height() - v));
+}
+
+void TMusicGauge::renderBase() {
+    const int w = width();
+    const int h = height();
+    const double p = percent();
+    const auto heightOf = [h](double percentOfScale) {
+        return levels::roundEven(h * percentOfScale / 100.0);
+    };
+    // Everything from row y down to the bottom edge.
+    const auto fillUpTo = [w, h](QPainter& painter, int y, const QColor& color) {
+        painter.fillRect(QRect(0, y, w, std::max(0, h - y)), color);
+    };
+
+    QPainter base(&FBase);
+    base.fillRect(FBase.rect(), Qt::black);
+    fillUpTo(base, yOf(heightOf(p)), Qt::white);
+    if (FPeakHold) {
+        if (p >= FPeakThreshold && p >= FPeak) {
+            FPeak = p;
+            FPPTime = 0;
+        }
+        if (FPeak > 0.0)
+            base.fillRect(QRect(0, yOf(FPeak / 100.0 * h), w, 1), Qt::white);
+    }
+
+    QPainter bar(&FBar);
+    bar.fillRect(FBar.rect(), FZoneAColor);
+    fillUpTo(bar, yOf(heightOf(FZoneAB)), FZoneBColor);
+    fillUpTo(bar, yOf(heightOf(FZoneBC)), FZoneCColor);
+    bar.end();
+
+    // White keeps the zone colour underneath, black stays black.
+    base.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    base.drawImage(0, 0, FBar);
+    base.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    base.setPen(Qt::black);
+    base.setBrush(Qt::NoBrush);
+    base.drawRect(0, 0, w, h + 1);
+}
+
+} // namespace velmaru

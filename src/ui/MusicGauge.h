@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+namespace velmaru {
+
+// Vertical level meter: a bar in three colour zones (A at the top, C at the bottom) with a peak
+// line that holds loud readings for a while.
+class TMusicGauge : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMusicGauge(QWidget* parent = nullptr);
+
+    // Zone borders in percent of the scale.
+    double ZoneAB() const { return FZoneAB; }
+    void setZoneAB(double percent);
+    double ZoneBC() const { return FZoneBC; }
+    void setZoneBC(double percent);
+    QColor ZoneAColor() const { return FZoneAColor; }
+    void setZoneAColor(const QColor& color);
+    QColor ZoneBColor() const { return FZoneBColor; }
+    void setZoneBColor(const QColor& color);
+    QColor ZoneCColor() const { return FZoneCColor; }
+    void setZoneCColor(const QColor& color);
+
+    bool PeakHold() const { return FPeakHold; }
+    void setPeakHold(bool hold) { FPeakHold = hold; }
+    // How long a peak stays, in ticks of the 1 ms hold timer.
+    unsigned PeakHoldTime() const { return FPeakHoldTime; }
+    void setPeakHoldTime(unsigned ticks) { FPeakHoldTime = ticks; }
+    // Only readings at or above this percentage are held.
+    double PeakThreshold() const { return FPeakThreshold; }
+    void setPeakThreshold(double percent) { FPeakThreshold = percent; }
+    // The held peak in percent; 0 when none is shown.
+    double Peak() const { return FPeak; }
+
+    int MaxValue() const { return FMaxValue; }
+    void setMaxValue(int value);
+    int MinValue() const { return FMinValue; }
+    void setMinValue(int value);
+    int Progress() const { return FProgress; }
+    int BeforeProgress() const { return FBeforeProgress; }
+    // Repaints at once: the meter thread's readings arrive at the display rate.
+    void setProgress(int value);
+
+    // One tick of the hold timer; the timer drives it, tests may too.
+    void InterruptTick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    double percent() const;
+    int yOf(double v) const;
+    void renderBase();
+
+    double FZoneAB = 80.0;
+    double FZoneBC = 60.0;
+    QColor FZoneAColor = Qt::red;
+    QColor FZoneBColor = Qt::yellow;
+    QColor FZoneCColor = QColorConstants::Svg::lime;
+    bool FPeakHold = true;
+    unsigned FPeakHoldTime = 1000;
+    double FPeak = 0.0;
+    QTimer FInterrupt;
+    double FPeakThreshold = 80.0;
+    unsigned FPPTime = 0;
+    int FMaxValue = 100;
+    int FMinValue = 0;
+    int FProgress = 0;
+    int FBeforeProgress = 0;
+    // The level and peak drawn white on black, then masked by the zone colours of the bar image.
+    QImage FBase;
+    QImage FBar;
+};
+
+} // namespace velmaru
