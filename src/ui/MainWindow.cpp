@@ -2,18 +2,22 @@
 
 #include "audio/IIRFilter.h"
 #include "audio/MessageNumbers.h"
+#include "audio/RelayMixer.h"
 #include "audio/RelayThread.h"
 #include "audio/ThreadSyncs.h"
 #include "core/EncoderDetection.h"
 #include "core/Errors.h"
+#include "core/Levels.h"
 #include "core/MessageCatalogue.h"
 #include "core/MovingProcess.h"
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogException.h"
+#include "ui/FormGraph.h"
 #include "ui/FormPanel.h"
 #include "ui/LoadingForm.h"
+#include "ui/MusicGauge.h"
 #include "ui/PageForm.h"
 #include "ui/PageList.h"
 
@@ -64,6 +68,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), FAskYesNo(askWithMessageB
 }
 
 TForm1::~TForm1() {
+    // Threads first: they work on the objects below.
+    MeterThread.reset();
+    FActiveRelayMixer.store(nullptr);
+    RelayThread.reset();
     MessageCatalogue::install(nullptr);
 }
 
@@ -94,8 +102,12 @@ void TForm1::FormCreate() {
 
     detectEncoders();
 
-    // Until the mixing loop is plugged in, captured blocks are simply released.
-    RelayThread = std::make_unique<TRelayThread>([](HeapBlock&) {});
+    RelayThread = std::make_unique<TRelayThread>([this](HeapBlock& block) {
+        if (TRelayMixer* mixer = FActiveRelayMixer.load())
+            mixer->process(block);
+    });
+
+    buildAudioGraph();
 
     DevReloadButtonClick();
     if (DevCombo->currentIndex() < 0)
@@ -121,8 +133,14 @@ void TForm1::createPages() {
         {u"FormTool", u"ツール"},
     };
     for (std::size_t i = 0; i < Pages.size(); ++i) {
-        Pages[i] = std::make_unique<TPageForm>(QString::fromUtf16(pages[i].objectName),
-                                               QString::fromUtf16(pages[i].caption));
+        if (i == 6) {
+            auto graph = std::make_unique<TFormGraph>();
+            FormGraph = graph.get();
+            Pages[i] = std::move(graph);
+        } else {
+            Pages[i] = std::make_unique<TPageForm>(QString::fromUtf16(pages[i].objectName),
+                                                   QString::fromUtf16(pages[i].caption));
+        }
         connect(Pages[i].get(), &TPageForm::closedWhileFloating, this, &TForm1::FormsCloseProc,
                 Qt::QueuedConnection);
     }
@@ -146,6 +164,41 @@ void TForm1::FormShowed() {
     QTimer::singleShot(0, this, &TForm1::dockPages);
     raise();
     activateWindow();
+    MeterProc();
+}
+
+void TForm1::buildAudioGraph() {
+    FRelayMixer = std::make_unique<TRelayMixer>(
+        FControls,
+        TRelayMixer::Graph{nullptr, nullptr, nullptr, nullptr, SubsonicFilterIIR.get(), SoundFilterIIR.get()},
+        FSyncState->SyncCounter);
+    FActiveRelayMixer.store(FRelayMixer.get());
+}
+
+void TForm1::MeterProc() {
+    TMeterThread::Hooks hooks;
+    hooks.take = [this](TMeterThread::Cycle& cycle) {
+        cycle.scopeVisible = FormGraph->isVisible();
+        cycle.spectrumWanted = cycle.scopeVisible && FormGraph->spectrumWanted();
+        cycle.full = takeMeterFrames(FSyncState->MeterQueue, cycle.frames);
+    };
+    hooks.analyse = [this](const TMeterThread::Cycle& cycle) {
+        if (!cycle.scopeVisible)
+            return;
+        FScopeFrame.samples = cycle.frames;
+        FScopeFrame.hasSpectra = false;
+        if (cycle.spectrumWanted)
+            FScopeAnalyser.analyse(FScopeFrame);
+    };
+    hooks.show = [this](const TMeterThread::Cycle& cycle) { showMeterCycle(cycle); };
+    MeterThread = std::make_unique<TMeterThread>(std::move(hooks), this);
+}
+
+void TForm1::showMeterCycle(const TMeterThread::Cycle& cycle) {
+    if (cycle.scopeVisible)
+        FormGraph->drawFrame(FScopeFrame);
+    MusicGauge1->setProgress(levels::meterReading(cycle.peaks.left));
+    MusicGauge2->setProgress(levels::meterReading(cycle.peaks.right));
 }
 
 void TForm1::dockPages() {
@@ -232,6 +285,10 @@ bool TForm1::FormCloseQuery() {
         FinalBroadcastByMsg();
     }
     FStreamEndSign = true;
+    if (FRelayMixer)
+        FRelayMixer->StreamEndSign = true;
+    if (MeterThread)
+        MeterThread->stop();
     return true;
 }
 
@@ -248,6 +305,7 @@ void TForm1::FormClose() {
         for (auto& page : Pages)
             page->hide();
 
+        MeterThread.reset();
         waitForHandOffs();
 
         FSyncs.reset();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "audio/MeterThread.h"
 #include "audio/MixerControls.h"
+#include "audio/ScopeFrame.h"
 #include "audio/SyncState.h"
 #include "core/CurrentMode.h"
 #include "core/ListFiles.h"
@@ -27,6 +29,9 @@ namespace velmaru {
 class MessageCatalogue;
 class TDialogDataFlow;
 class TDialogException;
+class TFormGraph;
+class TMusicGauge;
+class TRelayMixer;
 class TFormPanel;
 class TIIRCascader;
 class TPageForm;
@@ -86,8 +91,11 @@ private:
     void FormCreate();
     void createPages();
     void detectEncoders();
+    void buildAudioGraph();
     void FormShowed();
     void dockPages();
+    void MeterProc();
+    void showMeterCycle(const TMeterThread::Cycle& cycle);
     // Shutdown.
     bool FormCloseQuery();
     void FormClose();
@@ -120,12 +128,23 @@ private:
     std::unique_ptr<TIIRCascader> SoundFilterIIR;
     TEncodeSet FEnableEncode;
     std::unique_ptr<TRelayThread> RelayThread;
+    std::unique_ptr<TRelayMixer> FRelayMixer;
+    // What the relay thread runs each block with; none until the audio graph exists.
+    std::atomic<TRelayMixer*> FActiveRelayMixer{nullptr};
+    std::unique_ptr<TMeterThread> MeterThread;
+    // Written by the meter thread while it analyses, read by the main thread while it shows: the
+    // two never overlap, as the meter thread waits for the showing.
+    ScopeFrame FScopeFrame;
+    ScopeAnalyser FScopeAnalyser;
+    TFormGraph* FormGraph = nullptr;
 
     // Windows created with the main window and living as long as it.
     std::unique_ptr<TDialogDataFlow> DialogDataFlow;
     std::unique_ptr<TDialogException> DialogException;
 
     // Controls (owned by the window through Qt parents).
+    TMusicGauge* MusicGauge1 = nullptr;
+    TMusicGauge* MusicGauge2 = nullptr;
     QLabel* LabelSpeed = nullptr;
     QLabel* LabelStatus = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogSplash.h"
 #include "ui/FormPanel.h"
+#include "ui/MusicGauge.h"
 #include "ui/PageForm.h"
 #include "ui/PageList.h"
 
@@ -66,10 +67,11 @@ void TForm1::buildControls() {
 
     // Left column: level meter, on-air indicators, start and stop.
     labelPanel(client, "PanelMeter", QStringLiteral("音量メーター"), QRect(18, 16, 128, 17));
-    for (const auto& [name, x] : {std::pair{"MusicGauge1", 17}, std::pair{"MusicGauge2", 112}}) {
-        auto* gauge = place(new QFrame(client), name, x, 39, 33, 217);
-        gauge->setFrameShape(QFrame::Box);
-        gauge->setStyleSheet(QStringLiteral("background: black;"));
+    for (auto [gauge, name, x] :
+         {std::tuple{&MusicGauge1, "MusicGauge1", 17}, std::tuple{&MusicGauge2, "MusicGauge2", 112}}) {
+        *gauge = place(new TMusicGauge(client), name, x, 39, 33, 217);
+        styleLevelGauge(**gauge, -400, 92, 74, Qt::yellow, QColor(0x00, 0xFF, 0x00),
+                        QColor(0x00, 0x80, 0xFF));
     }
     static const struct {
         const char* label;

@@ -130,3 +130,22 @@ void TMusicGauge::renderBase() {
 }
 
 } // namespace velmaru
+
+namespace velmaru {
+
+void styleLevelGauge(TMusicGauge& gauge, int minValue, double zoneAB, double zoneBC, const QColor& zoneA,
+                     const QColor& zoneB, const QColor& zoneC) {
+    gauge.setMinValue(minValue);
+    gauge.setMaxValue(0);
+    gauge.setZoneAB(zoneAB);
+    gauge.setZoneBC(zoneBC);
+    gauge.setZoneAColor(zoneA);
+    gauge.setZoneBColor(zoneB);
+    gauge.setZoneCColor(zoneC);
+    gauge.setPeakHold(true);
+    gauge.setPeakHoldTime(10);
+    gauge.setPeakThreshold(50);
+    gauge.setProgress(minValue);
+}
+
+} // namespace velmaru

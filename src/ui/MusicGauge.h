@@ -80,3 +80,12 @@ private:
 };
 
 } // namespace velmaru
+
+namespace velmaru {
+
+// The level meters' common look: range min ... 0 in tenths of a dB, three zones, a peak held for
+// 10 ticks from half scale up.
+void styleLevelGauge(TMusicGauge& gauge, int minValue, double zoneAB, double zoneBC, const QColor& zoneA,
+                     const QColor& zoneB, const QColor& zoneC);
+
+} // namespace velmaru
