@@ -1,0 +1,183 @@
+#include "ui/FormAdvance.h"
+
+#include "audio/MixerControls.h"
+#include "ui/MixingChannel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <limits>
+#include <tuple>
+#include <utility>
+
+namespace velmaru {
+namespace {
+
+constexpr int ReconnectSecondsAtStart = 10;
+constexpr int FullLevel = -1000; // 100 %
+constexpr int HalfLevel = -500;  // 50 %
+constexpr int ChannelWidth = 68;
+constexpr int MetaSourceRows = 3;
+
+QCheckBox* makeCheck(QWidget* parent, const QString& objectName, const QString& caption, QRect geometry) {
+    return placeControl(new QCheckBox(caption, parent), objectName, geometry);
+}
+
+// A date picker and a time picker side by side, both at the moment the page is made.
+std::pair<QDateEdit*, QTimeEdit*> makeSchedule(QWidget* parent, const QString& dateName,
+                                               const QString& timeName, int y) {
+    const QDateTime now = QDateTime::currentDateTime();
+    auto* date = placeControl(new QDateEdit(now.date(), parent), dateName, QRect(26, y, 100, 22));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    auto* time = placeControl(new QTimeEdit(now.time(), parent), timeName, QRect(130, y, 78, 22));
+    time->setDisplayFormat(QStringLiteral("H:mm:ss"));
+    return {date, time};
+}
+
+} // namespace
+
+TFormAdvance::TFormAdvance(MixerControls& controls, QWidget* parent)
+    : TPageForm(QStringLiteral("FormAdvance"), QStringLiteral("アドバンス"), parent), FControls(controls) {
+    resize(524, 377);
+    buildAutoConnect();
+    buildMixing();
+    buildMetadata();
+    BitBBS = placeControl(new QPushButton(QStringLiteral("インスタント掲示板"), this),
+                          QStringLiteral("BitBBS"), QRect(4, 343, 216, 30));
+    connect(SpeedLiveMute, &QToolButton::toggled, this, &TFormAdvance::liveMuteToggled);
+}
+
+void TFormAdvance::buildAutoConnect() {
+    GroupAutoConnect = placeControl(new QGroupBox(QStringLiteral("自動接続"), this),
+                                    QStringLiteral("GroupAutoConnect"), QRect(4, 4, 216, 160));
+    CheckReconnect = makeCheck(GroupAutoConnect, QStringLiteral("CheckReconnect"),
+                               QStringLiteral("切れたら再接続"), QRect(8, 22, 118, 22));
+    SpinReconnect =
+        placeControl(new QSpinBox(GroupAutoConnect), QStringLiteral("SpinReconnect"), QRect(128, 22, 60, 22));
+    SpinReconnect->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    SpinReconnect->setValue(ReconnectSecondsAtStart);
+    placeControl(new QLabel(QStringLiteral("秒"), GroupAutoConnect), QStringLiteral("LabelReconnectUnit"),
+                 QRect(192, 22, 18, 22));
+
+    CheckAutoStart = makeCheck(GroupAutoConnect, QStringLiteral("CheckAutoStart"),
+                               QStringLiteral("自動放送（開始）"), QRect(8, 50, 200, 22));
+    std::tie(AutoStartDatePicker, AutoStartTimePicker) = makeSchedule(
+        GroupAutoConnect, QStringLiteral("AutoStartDatePicker"), QStringLiteral("AutoStartTimePicker"), 74);
+    CheckAutoEnd = makeCheck(GroupAutoConnect, QStringLiteral("CheckAutoEnd"),
+                             QStringLiteral("自動放送（終了）"), QRect(8, 102, 200, 22));
+    std::tie(AutoEndDatePicker, AutoEndTimePicker) = makeSchedule(
+        GroupAutoConnect, QStringLiteral("AutoEndDatePicker"), QStringLiteral("AutoEndTimePicker"), 126);
+}
+
+void TFormAdvance::buildMixing() {
+    GroupMixing = placeControl(new QGroupBox(QStringLiteral("ミキシング"), this),
+                               QStringLiteral("GroupMixing"), QRect(224, 4, 296, 369));
+    MixerControls& c = FControls;
+    const struct {
+        MixingChannelSpec spec;
+        QSlider** slider;
+        QPushButton** neutral;
+        QLineEdit** value;
+        QToolButton** mute;
+    } channels[] = {
+        {{QStringLiteral("VolumeLive"), QStringLiteral("BitLiveN"), QStringLiteral("EditLiveValue"),
+          QStringLiteral("SpeedLiveMute"), QStringLiteral("Live"), FullLevel, c.VolumeLive, c.SpeedLiveMute,
+          true},
+         &VolumeLive,
+         &BitLiveN,
+         &EditLiveValue,
+         &SpeedLiveMute},
+        {{QStringLiteral("VolumePlayer"), QStringLiteral("BitPlayerN"), QStringLiteral("EditPlayerValue"),
+          QStringLiteral("SpeedPlayerMute"), QStringLiteral("Player"), HalfLevel, c.VolumePlayer,
+          c.SpeedPlayerMute, true},
+         &VolumePlayer,
+         &BitPlayerN,
+         &EditPlayerValue,
+         &SpeedPlayerMute},
+        // The voice-chat link is not available, so its channel only shows where it would be.
+        {{QStringLiteral("VolumeSkype"), QStringLiteral("BitSkypeN"), QStringLiteral("EditSkypeValue"),
+          QStringLiteral("SpeedSkypeMute"), QStringLiteral("---"), HalfLevel, c.VolumeSkype, c.SpeedSkypeMute,
+          false},
+         &VolumeSkype,
+         &BitSkypeN,
+         &EditSkypeValue,
+         &SpeedSkypeMute},
+        {{QStringLiteral("VolumeVMix"), QStringLiteral("BitVMixN"), QStringLiteral("EditVMixValue"),
+          QStringLiteral("SpeedVMixMute"), QStringLiteral("Virtual Mix"), HalfLevel, c.VolumeVMix,
+          c.SpeedVMixMute, true},
+         &VolumeVMix,
+         &BitVMixN,
+         &EditVMixValue,
+         &SpeedVMixMute},
+    };
+    int x = 6;
+    for (const auto& channel : channels) {
+        auto* strip = new TMixingChannel(channel.spec, GroupMixing);
+        strip->setGeometry(x, 22, ChannelWidth, 339);
+        x += ChannelWidth + 3;
+        *channel.slider = strip->slider();
+        *channel.neutral = strip->neutralButton();
+        *channel.value = strip->valueBox();
+        *channel.mute = strip->muteButton();
+    }
+}
+
+void TFormAdvance::buildMetadata() {
+    GroupMetadata = placeControl(new QGroupBox(QStringLiteral("メタデータ"), this),
+                                 QStringLiteral("GroupMetadata"), QRect(4, 168, 216, 170));
+    SelectMetaSource = placeControl(new QGroupBox(QStringLiteral("ソース"), GroupMetadata),
+                                    QStringLiteral("SelectMetaSource"), QRect(8, 20, 200, 82));
+    MetaSourceButtons = new QButtonGroup(SelectMetaSource);
+    const QString sources[] = {QStringLiteral("インターナル"), QStringLiteral("WMP"),
+                               QStringLiteral("Winamp"),       QStringLiteral("iTunes"),
+                               QStringLiteral("マニュアル"),   QStringLiteral("カスタム")};
+    int index = 0;
+    for (const QString& source : sources) {
+        // Two columns filled top to bottom, left column first.
+        const QRect cell(8 + (index / MetaSourceRows) * 96, 20 + (index % MetaSourceRows) * 19, 92, 19);
+        auto* item = placeControl(new QRadioButton(source, SelectMetaSource),
+                                  QStringLiteral("MetaSource%1").arg(index), cell);
+        MetaSourceButtons->addButton(item, index);
+        ++index;
+    }
+    setMetaSourceIndex(0);
+
+    EditMetaData =
+        placeControl(new QLineEdit(GroupMetadata), QStringLiteral("EditMetaData"), QRect(8, 108, 200, 24));
+    ButtonSendMetaAuto = placeControl(new QToolButton(GroupMetadata), QStringLiteral("ButtonSendMetaAuto"),
+                                      QRect(8, 138, 56, 24));
+    ButtonSendMetaAuto->setText(QStringLiteral("自動"));
+    ButtonSendMetaAuto->setCheckable(true);
+    ButtonSendMetaAuto->setChecked(true);
+    Button2 = placeControl(new QPushButton(QStringLiteral("手動更新"), GroupMetadata),
+                           QStringLiteral("Button2"), QRect(68, 138, 96, 24));
+    Button1 = placeControl(new QPushButton(QStringLiteral("..."), GroupMetadata), QStringLiteral("Button1"),
+                           QRect(168, 138, 40, 24));
+}
+
+int TFormAdvance::metaSourceIndex() const {
+    return MetaSourceButtons->checkedId();
+}
+
+void TFormAdvance::setMetaSourceIndex(int index) {
+    if (QAbstractButton* item = MetaSourceButtons->button(index))
+        item->setChecked(true);
+}
+
+void TFormAdvance::setLiveMute(bool down) {
+    followMute(SpeedLiveMute, FControls.SpeedLiveMute, down);
+}
+
+} // namespace velmaru

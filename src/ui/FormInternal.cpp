@@ -1,0 +1,83 @@
+#include "ui/FormInternal.h"
+
+#include "audio/MixerControls.h"
+#include "ui/MixingChannel.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+namespace velmaru {
+namespace {
+
+// Trims in tenths of a dB, negated: the top end is +30 dB.
+constexpr int TrimMinimum = -300;
+constexpr int TrimMaximum = 300;
+
+QGroupBox* makeGroup(QWidget* parent, const QString& objectName, const QString& caption, QRect geometry) {
+    return placeControl(new QGroupBox(caption, parent), objectName, geometry);
+}
+
+QSlider* makeTrim(QWidget* group, const QString& objectName, std::atomic<int>& level) {
+    QSlider* trim = makeVerticalSlider(group, objectName, TrimMinimum, TrimMaximum, true);
+    trim->setGeometry(10, 22, 22, 118);
+    bindLevel(trim, level);
+    return trim;
+}
+
+} // namespace
+
+TFormInternal::TFormInternal(MixerControls& controls, QWidget* parent)
+    : TPageForm(QStringLiteral("FormInternal"), QStringLiteral("インターナル"), parent), FControls(controls) {
+    resize(524, 377);
+    buildPlayer();
+    buildTrims();
+
+    GroupLiveMute = makeGroup(this, QStringLiteral("GroupLiveMute"), QStringLiteral("ライブミュート"),
+                              QRect(344, 312, 176, 61));
+    SpeedLiveMute = makeMuteButton(GroupLiveMute, QStringLiteral("SpeedLiveMute"), FControls.SpeedLiveMute);
+    SpeedLiveMute->setGeometry(8, 22, 160, 30);
+    connect(SpeedLiveMute, &QToolButton::toggled, this, &TFormInternal::liveMuteToggled);
+}
+
+void TFormInternal::buildPlayer() {
+    GroupPlayer =
+        makeGroup(this, QStringLiteral("GroupPlayer"), QStringLiteral("プレイヤー"), QRect(4, 4, 336, 369));
+
+    GroupIntlPre = makeGroup(GroupPlayer, QStringLiteral("GroupIntlPre"), QStringLiteral("プリアンプ"),
+                             QRect(240, 16, 88, 232));
+    IntlPreScrollBar = makePreamp(GroupIntlPre, QStringLiteral("IntlPreScrollBar"), QRect(10, 20, 22, 150),
+                                  FControls.IntlPreScrollBar);
+    BitIntlPreN = makeNeutralButton(GroupIntlPre, QStringLiteral("BitIntlPreN"), {IntlPreScrollBar}, 0);
+    BitIntlPreN->setGeometry(8, 176, 72, 24);
+    SpeedInternalMute =
+        makeMuteButton(GroupIntlPre, QStringLiteral("SpeedInternalMute"), FControls.SpeedInternalMute);
+    SpeedInternalMute->setGeometry(8, 202, 72, 24);
+
+    placeControl(new QLabel(QStringLiteral("モニター音量:"), GroupPlayer), QStringLiteral("LabelMonitor"),
+                 QRect(240, 254, 88, 20));
+    // Hundredths of a dB; at -5000 and below the monitor is off.
+    InternalVolume = makeVerticalSlider(GroupPlayer, QStringLiteral("InternalVolume"), -5001, 0, false);
+    InternalVolume->setGeometry(272, 276, 24, 86);
+    InternalVolume->setValue(0);
+    bindLevel(InternalVolume, FControls.InternalVolume);
+}
+
+void TFormInternal::buildTrims() {
+    GroupVMix = makeGroup(this, QStringLiteral("GroupVMix"), QStringLiteral("バーチャルミックス(Vista以降)"),
+                          QRect(344, 4, 176, 150));
+    ScrollVMix = makeTrim(GroupVMix, QStringLiteral("ScrollVMix"), FControls.ScrollVMix);
+
+    GroupBox2 =
+        makeGroup(this, QStringLiteral("GroupBox2"), QStringLiteral("工事中"), QRect(344, 158, 176, 150));
+    ScrollDest = makeTrim(GroupBox2, QStringLiteral("ScrollDest"), FControls.ScrollDest);
+    GroupBox2->setEnabled(false);
+}
+
+void TFormInternal::setLiveMute(bool down) {
+    followMute(SpeedLiveMute, FControls.SpeedLiveMute, down);
+}
+
+} // namespace velmaru
