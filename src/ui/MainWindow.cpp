@@ -14,8 +14,14 @@
 #include "core/ServiceConfig.h"
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogException.h"
+#include "ui/FormAdvance.h"
+#include "ui/FormEffect.h"
+#include "ui/FormGeneral.h"
 #include "ui/FormGraph.h"
+#include "ui/FormInternal.h"
 #include "ui/FormPanel.h"
+#include "ui/FormStream.h"
+#include "ui/FormTool.h"
 #include "ui/LoadingForm.h"
 #include "ui/MusicGauge.h"
 #include "ui/PageForm.h"
@@ -26,12 +32,15 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 namespace velmaru {
 namespace {
@@ -86,15 +95,14 @@ void TForm1::FormCreate() {
     MessageCatalogue::install(FMessages.get());
 
     buildControls();
-    createPages();
-
     FServerList = loadServerList(ProgramFolder::file(QStringLiteral("Servers.ini")));
+    createPages();
     FMountCandidate = readListFile(ProgramFolder::file(QStringLiteral("MountDictionary.ini")));
 
     // Queues and the sync hub exist before any thread that posts to them.
     FSyncState = std::make_unique<TSyncState>();
     FSyncs = std::make_unique<TThreadSyncs>(
-        *FSyncState, FControls, [this] { return pageForm(4)->isVisible(); },
+        *FSyncState, FControls, [this] { return FormInternal->isVisible(); },
         [this](std::exception_ptr error) { ApplicationEvents1Exception(error); });
 
     SubsonicFilterIIR = std::make_unique<TIIRCascader>(makeSubsonicFilter());
@@ -115,39 +123,52 @@ void TForm1::FormCreate() {
 
     DialogDataFlow = std::make_unique<TDialogDataFlow>(this);
     DialogException = std::make_unique<TDialogException>();
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The Pause key mutes the live input from anywhere in the program.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+        FormInternal->SpeedLiveMute->click();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::createPages() {
-    static const struct {
-        const char16_t* objectName;
-        const char16_t* caption;
-    } pages[kPageCount] = {
-        {u"FormGeneral", u"ジェネラル"},
-        {u"FormAdvance", u"アドバンス"},
-        {u"FormStream", u"ストリーム"},
-        {u"FormInternal", u"インターナル"},
-        {u"FormEffect", u"ライブインエフェクト"},
-        {u"FormSound", u"サウンド"},
-        {u"FormGraph", u"スコープ"},
-        {u"FormMonitor", u"モニタリング"},
-        {u"FormTool", u"ツール"},
+    // Owned here, in page-list order; the typed pointers are for wiring.
+    const auto keep = [this](std::size_t index, auto page) {
+        auto* typed = page.get();
+        Pages[index] = std::move(page);
+        connect(typed, &TPageForm::closedWhileFloating, this, &TForm1::FormsCloseProc, Qt::QueuedConnection);
+        return typed;
     };
-    for (std::size_t i = 0; i < Pages.size(); ++i) {
-        if (i == 6) {
-            auto graph = std::make_unique<TFormGraph>();
-            FormGraph = graph.get();
-            Pages[i] = std::move(graph);
-        } else {
-            Pages[i] = std::make_unique<TPageForm>(QString::fromUtf16(pages[i].objectName),
-                                                   QString::fromUtf16(pages[i].caption));
-        }
-        connect(Pages[i].get(), &TPageForm::closedWhileFloating, this, &TForm1::FormsCloseProc,
-                Qt::QueuedConnection);
-    }
+    FormGeneral = keep(0, std::make_unique<TFormGeneral>(FControls, FServerList));
+    FormAdvance = keep(1, std::make_unique<TFormAdvance>(FControls));
+    FormStream = keep(2, std::make_unique<TFormStream>());
+    FormInternal = keep(3, std::make_unique<TFormInternal>(FControls));
+    FormEffect = keep(4, std::make_unique<TFormEffect>(FControls));
+    keep(5, std::make_unique<TPageForm>(QStringLiteral("FormSound"), QStringLiteral("サウンド")));
+    FormGraph = keep(6, std::make_unique<TFormGraph>());
+    keep(7, std::make_unique<TPageForm>(QStringLiteral("FormMonitor"), QStringLiteral("モニタリング")));
+    FormTool = keep(8, std::make_unique<TFormTool>(FControls));
+
+    // The live-mute buttons of three pages move together.
+    const auto linkLiveMute = [](auto* from, auto* to) {
+        connect(from, &std::remove_pointer_t<decltype(from)>::liveMuteToggled, to,
+                &std::remove_pointer_t<decltype(to)>::setLiveMute);
+    };
+    linkLiveMute(FormAdvance, FormInternal);
+    linkLiveMute(FormAdvance, FormEffect);
+    linkLiveMute(FormInternal, FormAdvance);
+    linkLiveMute(FormInternal, FormEffect);
+    linkLiveMute(FormEffect, FormAdvance);
+    linkLiveMute(FormEffect, FormInternal);
 }
 
 void TForm1::detectEncoders() {
     FEnableEncode = detectEncoderFiles(ProgramFolder::path());
+    FormStream->applyEncoderAvailability(FEnableEncode);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -29,7 +29,13 @@ namespace velmaru {
 class MessageCatalogue;
 class TDialogDataFlow;
 class TDialogException;
+class TFormAdvance;
+class TFormEffect;
+class TFormGeneral;
 class TFormGraph;
+class TFormInternal;
+class TFormStream;
+class TFormTool;
 class TMusicGauge;
 class TRelayMixer;
 class TFormPanel;
@@ -83,6 +89,7 @@ public:
     void DevReloadButtonClick();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -136,7 +143,13 @@ private:
     // two never overlap, as the meter thread waits for the showing.
     ScopeFrame FScopeFrame;
     ScopeAnalyser FScopeAnalyser;
+    TFormGeneral* FormGeneral = nullptr;
+    TFormAdvance* FormAdvance = nullptr;
+    TFormStream* FormStream = nullptr;
+    TFormInternal* FormInternal = nullptr;
+    TFormEffect* FormEffect = nullptr;
     TFormGraph* FormGraph = nullptr;
+    TFormTool* FormTool = nullptr;
 
     // Windows created with the main window and living as long as it.
     std::unique_ptr<TDialogDataFlow> DialogDataFlow;

@@ -1,0 +1,132 @@
+#pragma once
+
+// PageForm.h needs the panel class complete for its inline accessors.
+#include "ui/FormPanel.h"
+#include "ui/PageForm.h"
+
+#include "audio/MixerControls.h"
+#include "core/ListFiles.h"
+#include "core/PresetStore.h"
+
+#include <QList>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+
+namespace velmaru {
+
+class TDialogGenre;
+class TDialogProgramPresetAdd;
+class TPropertyList;
+
+// The General page: where the broadcast goes (server, port, password, server type), the master
+// volume, the program information sent with the stream, and named presets of these values.
+class TFormGeneral : public TPageForm {
+    Q_OBJECT
+
+public:
+    static constexpr int TypeIcecast = 0; // Icecast 2 and the directory service's servers
+    static constexpr int TypeShoutcast = 1;
+
+    // Runs a modal dialog and tells whether it ended with OK; tests answer the dialogs themselves.
+    template <typename Dialog> using DialogRunner = std::function<bool(Dialog& dialog)>;
+
+    TFormGeneral(MixerControls& controls, const QList<TServerAndPort>& servers, QWidget* parent = nullptr);
+    ~TFormGeneral() override;
+
+    int serverType() const;
+    // The settings file restores the type without the "Auto" rule, so that its server and port stay.
+    void setServerType(int index, bool runAutoRule);
+
+    // During a broadcast the connection's values cannot change.
+    void setOnAir(bool onAir);
+
+    // Values a preset keeps for tweet composition.
+    const TweetAccount& tweetAccount() const { return FTweetAccount; }
+    void setTweetAccount(const TweetAccount& account) { FTweetAccount = account; }
+
+    void setPresetDialogRunner(DialogRunner<TDialogProgramPresetAdd> runner) {
+        FPresetDialogRunner = std::move(runner);
+    }
+    void setGenreDialogRunner(DialogRunner<TDialogGenre> runner) { FGenreDialogRunner = std::move(runner); }
+
+    QComboBox* EditServer = nullptr;
+    QSpinBox* SpinPort = nullptr;
+    QLineEdit* EditPassword = nullptr;
+    QGroupBox* GroupRadioType = nullptr;
+    QRadioButton* RadioTypeIcecast = nullptr;
+    QRadioButton* RadioTypeShoutcast = nullptr;
+    QPushButton* ToggleTypeChange = nullptr;
+    QPushButton* SpeedOfflineMode = nullptr;
+    QPushButton* ButtonDetectJam = nullptr;
+    QGroupBox* GroupMasterVolume = nullptr;
+    QSlider* MasterVolumeTrack = nullptr;
+    QLineEdit* MasterVolumeValue = nullptr;
+    QPushButton* MasterVolumeN = nullptr;
+    QPushButton* SpeedMasterMute = nullptr;
+    TPropertyList* PropGrid1 = nullptr;
+    TPropertyList* PropGrid2 = nullptr;
+    QCheckBox* CheckPublicServer = nullptr;
+    QComboBox* ComboPreset = nullptr;
+    QPushButton* BitLoad = nullptr;
+    QPushButton* BitRegister = nullptr;
+    QPushButton* BitDelete = nullptr;
+    QPushButton* BitWizard = nullptr;
+    QPushButton* TwitterBtn = nullptr;
+
+public Q_SLOTS:
+    // The hand controller's slider and mute button; setting the same value again changes nothing,
+    // so the two windows can mirror each other without a loop.
+    void setMasterVolumePosition(int position);
+    void setMasterMute(bool mute);
+
+    // Recomputes DJView from DJ. Runs by itself whenever DJ changes.
+    void PropGrid2DJValueChange();
+    // The genre item's "..." button.
+    void PropGrid1GenreNeedValue();
+
+    void BitLoadClick();
+    void BitRegisterClick();
+    void BitDeleteClick();
+
+Q_SIGNALS:
+    void masterVolumeChanged(int position);
+    void masterMuteChanged(bool mute);
+
+private:
+    void buildControls();
+    void buildServerControls();
+    void buildMasterVolume();
+    void buildPropertyLists();
+    void buildPresetControls();
+    void connectControls();
+
+    void EditServerClick();
+    void GroupRadioTypeClick(int index);
+    void MasterVolumeTrackChange(int position);
+    void MasterVolumeValueChange(const QString& text);
+
+    ProgramPreset presetFromPage() const;
+    void applyPreset(const ProgramPreset& preset);
+    void rebuildPresetList();
+
+    MixerControls& FControls;
+    PresetStore FPresets;
+    TweetAccount FTweetAccount = TweetAccount::defaults();
+    QButtonGroup* FTypeButtons = nullptr;
+    // Set while the value box drives the slider, so the box keeps what is being typed.
+    bool FTypingVolume = false;
+    DialogRunner<TDialogProgramPresetAdd> FPresetDialogRunner;
+    DialogRunner<TDialogGenre> FGenreDialogRunner;
+};
+
+} // namespace velmaru

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <QTreeWidget>
+
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+
+namespace velmaru {
+
+// A two-column property list: section header rows, then one row per item with its caption on the
+// left and an editor for its value on the right. Items are found by name; a text item may carry a
+// "..." button that asks the owner to pick a value, a choice item offers a fixed list.
+class TPropertyList : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    explicit TPropertyList(QWidget* parent = nullptr);
+
+    // Items go into the section added last.
+    void addSection(const QString& caption);
+    void addTextItem(const QString& name, const QString& caption, bool withEllipsis = false);
+    void addChoiceItem(const QString& name, const QString& caption, const QStringList& choices);
+
+    bool hasItem(QStringView name) const;
+    QString value(QStringView name) const;
+    // A choice item given a text outside its list shows no choice and reads back as empty.
+    void setValue(QStringView name, const QString& value);
+
+    // Read-only values can still be seen and selected, but not changed.
+    bool isReadOnly(QStringView name) const;
+    void setReadOnly(QStringView name, bool readOnly);
+    bool isItemEnabled(QStringView name) const;
+    void setItemEnabled(QStringView name, bool enabled);
+
+    // The value's editor (QLineEdit or QComboBox) and the "..." button, for keyboard focus and tests.
+    QWidget* editor(QStringView name) const;
+    QToolButton* ellipsisButton(QStringView name) const;
+
+Q_SIGNALS:
+    // Whenever a value changes, by the user or by setValue.
+    void valueChanged(const QString& name, const QString& value);
+    void ellipsisClicked(const QString& name);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Item {
+        QTreeWidgetItem* row = nullptr;
+        QLineEdit* line = nullptr;
+        QComboBox* choice = nullptr;
+        QToolButton* ellipsis = nullptr;
+        bool readOnly = false;
+        bool enabled = true;
+    };
+
+    QTreeWidgetItem* addRow(const QString& name, const QString& caption, QWidget* editorWidget);
+    const Item* find(QStringView name) const;
+    void applyState(Item& item);
+    void fitToFont();
+
+    QTreeWidgetItem* FSection = nullptr;
+    QHash<QString, Item> FItems;
+};
+
+} // namespace velmaru
