@@ -11,7 +11,6 @@ namespace velmaru {
 TDialogSplash::TDialogSplash(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("DialogSplash"));
-    setWindowTitle(QStringLiteral("ベルマル"));
 
     auto* picture = new QLabel(this);
     picture->setPixmap(artwork::splashPicture());

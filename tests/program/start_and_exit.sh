@@ -32,9 +32,16 @@ start=$(date +%s.%N)
 "$program" &
 pid=$!
 
+# The main window: visible, titled "ベルマル" and 875 pixels wide (the splash is smaller).
+main_window() {
+  xdotool search --onlyvisible --name '^ベルマル$' 2>/dev/null | while read -r w; do
+    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${width:-0}" -ge 800 ] && echo "$w"
+  done | head -n 1
+}
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --name '^ベルマル$' 2>/dev/null | head -n 1)
+  window=$(main_window)
   [ -n "$window" ] && break
   sleep 0.1
 done
