@@ -7,6 +7,7 @@
 #include "audio/ThreadSyncs.h"
 #include "core/EncoderDetection.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/Levels.h"
 #include "core/MessageCatalogue.h"
 #include "core/MovingProcess.h"
@@ -22,16 +23,19 @@
 #include "ui/FormPanel.h"
 #include "ui/FormStream.h"
 #include "ui/FormTool.h"
+#include "ui/LiveMuteLink.h"
 #include "ui/LoadingForm.h"
 #include "ui/MusicGauge.h"
 #include "ui/PageForm.h"
 #include "ui/PageList.h"
+#include "ui/SettingsFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -72,8 +76,9 @@ bool isSocketError(std::exception_ptr error) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), FAskYesNo(askWithMessageBox) {
-    FormCreate();
+TForm1::TForm1(const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent), FAskYesNo(askWithMessageBox) {
+    FormCreate(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
 }
 
 TForm1::~TForm1() {
@@ -84,9 +89,9 @@ TForm1::~TForm1() {
     MessageCatalogue::install(nullptr);
 }
 
-void TForm1::FormCreate() {
+void TForm1::FormCreate(const QString& programFolder) {
     // Program folder and its write test: settings are only ever saved into a writable folder.
-    ProgramFolder::setPath(QCoreApplication::applicationDirPath());
+    ProgramFolder::setPath(programFolder);
     ProgramFolder::runWriteTest();
     ServiceConfig::setCurrent(ServiceConfig::load(ProgramFolder::file(QStringLiteral("Services.ini"))));
 
@@ -118,8 +123,18 @@ void TForm1::FormCreate() {
     buildAudioGraph();
 
     DevReloadButtonClick();
+    FSettings = std::make_unique<TSettingsFile>(ProgramFolder::file(QStringLiteral("settings.ini")),
+                                                SettingsTargets{*FormGeneral, *FormAdvance, *FormStream,
+                                                                *FormInternal, *FormEffect, *FormTool,
+                                                                *DevCombo, FHeld});
+    FSettings->LoadSettings();
     if (DevCombo->currentIndex() < 0)
         DevCombo->setCurrentIndex(0);
+    // The loaded values reach everything that follows them.
+    FormGeneral->PropGrid2DJValueChange();
+    if (FHeld.Font)
+        ChangeFont(fontFromRecord(*FHeld.Font));
+    restorePlacement();
 
     DialogDataFlow = std::make_unique<TDialogDataFlow>(this);
     DialogException = std::make_unique<TDialogException>();
@@ -153,17 +168,7 @@ void TForm1::createPages() {
     keep(7, std::make_unique<TPageForm>(QStringLiteral("FormMonitor"), QStringLiteral("モニタリング")));
     FormTool = keep(8, std::make_unique<TFormTool>(FControls));
 
-    // The live-mute buttons of three pages move together.
-    const auto linkLiveMute = [](auto* from, auto* to) {
-        connect(from, &std::remove_pointer_t<decltype(from)>::liveMuteToggled, to,
-                &std::remove_pointer_t<decltype(to)>::setLiveMute);
-    };
-    linkLiveMute(FormAdvance, FormInternal);
-    linkLiveMute(FormAdvance, FormEffect);
-    linkLiveMute(FormInternal, FormAdvance);
-    linkLiveMute(FormInternal, FormEffect);
-    linkLiveMute(FormEffect, FormAdvance);
-    linkLiveMute(FormEffect, FormInternal);
+    linkLiveMutes(*FormAdvance, *FormInternal, *FormEffect);
 }
 
 void TForm1::detectEncoders() {
@@ -326,6 +331,8 @@ void TForm1::FormClose() {
         for (auto& page : Pages)
             page->hide();
 
+        FSettings->SaveSettings();
+        savePlacement();
         MeterThread.reset();
         waitForHandOffs();
 
@@ -343,6 +350,36 @@ void TForm1::FormClose() {
     } catch (...) {
         // Teardown never reports; a failing step skips the rest.
     }
+}
+
+// The window's own placement lives in the same file, section "Form1".
+void TForm1::restorePlacement() {
+    IniFile ini;
+    if (!ini.load(ProgramFolder::file(QStringLiteral("settings.ini"))) ||
+        !ini.sectionExists(QStringLiteral("Form1")))
+        return;
+    const QString section = QStringLiteral("Form1");
+    const QPoint topLeft(ini.readInteger(section, QStringLiteral("Left"), x()),
+                         ini.readInteger(section, QStringLiteral("Top"), y()));
+    // Only a place where the window can be seen.
+    if (QGuiApplication::screenAt(topLeft + QPoint(20, 20)))
+        move(topLeft);
+}
+
+void TForm1::savePlacement() {
+    if (!ProgramFolder::writable())
+        return;
+    const QString path = ProgramFolder::file(QStringLiteral("settings.ini"));
+    IniFile ini;
+    ini.load(path);
+    const QString section = QStringLiteral("Form1");
+    const QRect frame = frameGeometry();
+    ini.writeInteger(section, QStringLiteral("Left"), frame.left());
+    ini.writeInteger(section, QStringLiteral("Top"), frame.top());
+    ini.writeInteger(section, QStringLiteral("Right"), frame.right() + 1);
+    ini.writeInteger(section, QStringLiteral("Bottom"), frame.bottom() + 1);
+    ini.writeBool(section, QStringLiteral("Maximized"), isMaximized());
+    ini.save(path);
 }
 
 void TForm1::waitForHandOffs() {

@@ -6,6 +6,7 @@
 #include "audio/SyncState.h"
 #include "core/CurrentMode.h"
 #include "core/ListFiles.h"
+#include "ui/SettingsFile.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -58,7 +59,8 @@ public:
     // Asks a Yes/No question; tests answer it themselves.
     using AskYesNo = std::function<bool(const QString& title, const QString& text)>;
 
-    explicit TForm1(QWidget* parent = nullptr);
+    // The program folder is the executable's unless another is given (tests run in their own).
+    explicit TForm1(const QString& programFolder = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     void setAskYesNo(AskYesNo ask) { FAskYesNo = std::move(ask); }
@@ -95,7 +97,7 @@ protected:
 
 private:
     // Start-up, in the order it runs.
-    void FormCreate();
+    void FormCreate(const QString& programFolder);
     void createPages();
     void detectEncoders();
     void buildAudioGraph();
@@ -107,6 +109,8 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void waitForHandOffs();
+    void restorePlacement();
+    void savePlacement();
 
     // Controls and menus.
     void buildControls();
@@ -117,9 +121,13 @@ private:
     void showVersionWindow();
     void MenuChangeFontClick();
     void ChangeFont(const QFont& font);
+    static QFont fontFromRecord(const FontRecord& record);
+    static FontRecord recordFromFont(const QFont& font);
     void FinalBroadcastByMsg();
 
     AskYesNo FAskYesNo;
+    HeldSettings FHeld;
+    std::unique_ptr<TSettingsFile> FSettings;
     bool FStreamEndSign = false;
     bool FShowedOnce = false;
     bool FDockingFinished = false;

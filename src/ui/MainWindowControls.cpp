@@ -242,8 +242,36 @@ void TForm1::DevReloadButtonClick() {
 void TForm1::MenuChangeFontClick() {
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font(), this);
-    if (ok)
-        ChangeFont(chosen);
+    if (!ok)
+        return;
+    ChangeFont(chosen);
+    FHeld.Font = recordFromFont(chosen);
+}
+
+QFont TForm1::fontFromRecord(const FontRecord& record) {
+    QFont font(record.Name);
+    if (record.Size > 0)
+        font.setPointSize(record.Size); // the size wins over the height
+    else if (record.Height != 0)
+        font.setPixelSize(std::abs(record.Height));
+    font.setFixedPitch(record.Pitch == 2);
+    font.setBold(record.Style & FontRecord::Bold);
+    font.setItalic(record.Style & FontRecord::Italic);
+    font.setUnderline(record.Style & FontRecord::Underline);
+    font.setStrikeOut(record.Style & FontRecord::StrikeOut);
+    return font;
+}
+
+FontRecord TForm1::recordFromFont(const QFont& font) {
+    FontRecord record;
+    record.Name = font.family();
+    record.Size = font.pointSize() > 0 ? font.pointSize() : 0;
+    record.Height = font.pixelSize() > 0 ? -font.pixelSize() : 0;
+    record.Pitch = font.fixedPitch() ? 2 : 0;
+    record.Style = static_cast<std::uint8_t>(
+        (font.bold() ? FontRecord::Bold : 0) | (font.italic() ? FontRecord::Italic : 0) |
+        (font.underline() ? FontRecord::Underline : 0) | (font.strikeOut() ? FontRecord::StrikeOut : 0));
+    return record;
 }
 
 void TForm1::ChangeFont(const QFont& font) {

@@ -7,11 +7,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -31,7 +33,11 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_unique<TForm1>();
+        // A program folder of its own, with the shipped data files.
+        ASSERT_TRUE(folder.isValid());
+        for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
+            QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
+        window = std::make_unique<TForm1>(folder.path());
         window->setAskYesNo([this](const QString&, const QString& text) {
             questions << text;
             return answer;
@@ -46,6 +52,7 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
 
+    QTemporaryDir folder;
     std::unique_ptr<TForm1> window;
     QStringList questions;
     bool answer = false;
@@ -138,7 +145,8 @@ TEST_F(MainWindowTest, AnsweringNoKeepsTheProgramRunning) {
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(window->StreamEndSign());
     EXPECT_EQ(questions.size(), 2); // not on air: no second question
-    EXPECT_FALSE(QFile::exists(ProgramFolder::file(QStringLiteral("Empty2.ini"))));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Empty2.ini"))));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("settings.ini")))); // saved at exit
 }
 
 TEST_F(MainWindowTest, ExitWaitsForHandOffsOnlyForABoundedTime) {
