@@ -13,6 +13,7 @@
 #include "core/MovingProcess.h"
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
+#include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogException.h"
 #include "ui/FormAdvance.h"
@@ -169,6 +170,17 @@ void TForm1::createPages() {
     FormTool = keep(8, std::make_unique<TFormTool>(FControls));
 
     linkLiveMutes(*FormAdvance, *FormInternal, *FormEffect);
+
+    // The hand controller mirrors the master volume and mute both ways.
+    DialogController = std::make_unique<TDialogController>();
+    connect(FormGeneral, &TFormGeneral::masterVolumeChanged, DialogController.get(),
+            &TDialogController::setVolumePosition);
+    connect(DialogController.get(), &TDialogController::volumePositionChanged, FormGeneral,
+            &TFormGeneral::setMasterVolumePosition);
+    connect(FormGeneral, &TFormGeneral::masterMuteChanged, DialogController.get(),
+            &TDialogController::setMute);
+    connect(DialogController.get(), &TDialogController::muteChanged, FormGeneral,
+            &TFormGeneral::setMasterMute);
 }
 
 void TForm1::detectEncoders() {
@@ -225,6 +237,8 @@ void TForm1::showMeterCycle(const TMeterThread::Cycle& cycle) {
         FormGraph->drawFrame(FScopeFrame);
     MusicGauge1->setProgress(levels::meterReading(cycle.peaks.left));
     MusicGauge2->setProgress(levels::meterReading(cycle.peaks.right));
+    if (DialogController->isVisible())
+        DialogController->setLevels(MusicGauge1->Progress(), MusicGauge2->Progress());
 }
 
 void TForm1::dockPages() {
@@ -342,6 +356,7 @@ void TForm1::FormClose() {
         FMessages.reset();
         for (auto& page : Pages)
             page.reset();
+        DialogController.reset();
         DialogException->hide();
         RelayThread->postQuit();
 

@@ -29,6 +29,7 @@ namespace velmaru {
 
 class MessageCatalogue;
 class TDialogDataFlow;
+class TDialogController;
 class TDialogException;
 class TFormAdvance;
 class TFormEffect;
@@ -68,6 +69,7 @@ public:
     // Every error that escapes a handler, or that the hub reports, ends up here.
     void ApplicationEvents1Exception(std::exception_ptr error);
     TDialogException* errorWindow() const { return DialogException.get(); }
+    TDialogController* handController() const { return DialogController.get(); }
 
     // Panels 1 ... 10 and pages 1 ... 9, in page-list order.
     TFormPanel* formPanel(int index) const { return FormPanels.at(static_cast<std::size_t>(index - 1)); }
@@ -118,6 +120,7 @@ private:
     void buildTray();
     void FormsCloseProc(TPageForm* form);
     void toggleMainForm();
+    void toggleHandController();
     void showVersionWindow();
     void MenuChangeFontClick();
     void ChangeFont(const QFont& font);
@@ -162,6 +165,7 @@ private:
     // Windows created with the main window and living as long as it.
     std::unique_ptr<TDialogDataFlow> DialogDataFlow;
     std::unique_ptr<TDialogException> DialogException;
+    std::unique_ptr<TDialogController> DialogController;
 
     // Controls (owned by the window through Qt parents).
     TMusicGauge* MusicGauge1 = nullptr;

@@ -2,8 +2,10 @@
 
 #include "core/ServiceConfig.h"
 #include "ui/Artwork.h"
+#include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogSplash.h"
+#include "ui/FormGeneral.h"
 #include "ui/FormPanel.h"
 #include "ui/MusicGauge.h"
 #include "ui/PageForm.h"
@@ -164,7 +166,7 @@ void TForm1::buildMenus() {
     file->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
 
     QMenu* gadget = bar->addMenu(QStringLiteral("ガジェット(&G)"));
-    gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."));
+    gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."), this, &TForm1::toggleHandController);
     gadget->addAction(QStringLiteral("旧バージョンから設定を引っ越し(&I)..."));
     gadget->addAction(QStringLiteral("一言メッセージ(&M)..."));
     gadget->addAction(QStringLiteral("フォント変更(&F)..."), this, &TForm1::MenuChangeFontClick);
@@ -197,7 +199,7 @@ void TForm1::buildTray() {
     TrayFinal = TrayMenu->addAction(QStringLiteral("放送終了(&E)"));
     TrayFinal->setEnabled(false);
     TrayMenu->addSeparator();
-    TrayMenu->addAction(QStringLiteral("ハンドコントローラ(&C)..."));
+    TrayMenu->addAction(QStringLiteral("ハンドコントローラ(&C)..."), this, &TForm1::toggleHandController);
     TrayMenu->addAction(QStringLiteral("メインフォーム(&M)..."), this, &TForm1::toggleMainForm);
     TrayMenu->addSeparator();
     TrayMenu->addAction(QStringLiteral("ヘルプ(&H)..."));
@@ -225,6 +227,16 @@ void TForm1::toggleMainForm() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void TForm1::toggleHandController() {
+    if (DialogController->isVisible()) {
+        DialogController->close();
+        return;
+    }
+    DialogController->setVolumePosition(FormGeneral->MasterVolumeTrack->value());
+    DialogController->setMute(FormGeneral->SpeedMasterMute->isChecked());
+    DialogController->show();
 }
 
 void TForm1::showVersionWindow() {

@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
 #include "core/ProgramFolder.h"
+#include "ui/DialogController.h"
 #include "ui/DialogException.h"
+#include "ui/FormGeneral.h"
 #include "ui/FormPanel.h"
 #include "ui/PageForm.h"
 #include "ui/PageList.h"
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +170,26 @@ TEST_F(MainWindowTest, ErrorsReachTheErrorWindow) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("エラー"));
     EXPECT_EQ(dialog->errorText(), QStringLiteral("接続できません"));
     dialog->hide();
+}
+
+TEST_F(MainWindowTest, HandControllerMirrorsTheMasterVolume) {
+    auto* general = static_cast<TFormGeneral*>(window->pageForm(1));
+    TDialogController* controller = window->handController();
+    general->MasterVolumeTrack->setValue(600);
+    controller->setVolumePosition(general->MasterVolumeTrack->value());
+
+    controller->TrackBar1->setValue(-3000); // its top
+    EXPECT_EQ(general->MasterVolumeTrack->value(), -3000);
+    EXPECT_EQ(general->MasterVolumeValue->text(), QStringLiteral("30"));
+    EXPECT_EQ(window->mixerControls().MasterVolumeTrack, -3000);
+
+    general->MasterVolumeN->click();
+    EXPECT_EQ(controller->TrackBar1->value(), 0);
+    general->SpeedMasterMute->click();
+    EXPECT_TRUE(controller->SpeedMasterMute->isChecked());
+    controller->SpeedMasterMute->click();
+    EXPECT_FALSE(general->SpeedMasterMute->isChecked());
+    EXPECT_FALSE(window->mixerControls().SpeedMasterMute);
 }
 
 TEST_F(MainWindowTest, OtherProgramsReadMixerPositionsByNumber) {
