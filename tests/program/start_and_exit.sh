@@ -8,11 +8,21 @@ set -u
 program=$1
 folder=$(dirname "$program")
 bare=${2:-}
-if [ "$bare" = "--bare" ]; then
+# With "--settings" it runs in a fresh copy of the program folder with a prepared CP932
+# "settings.ini" holding a section of its own, which must survive the rewrite at exit.
+if [ "$bare" = "--bare" ] || [ "$bare" = "--settings" ]; then
+  source_folder=$folder
   folder=$(mktemp -d)
   cp "$program" "$folder/"
   program="$folder/$(basename "$program")"
-  head -c 4096 /dev/urandom > "$folder/Messages.ini"
+  if [ "$bare" = "--bare" ]; then
+    head -c 4096 /dev/urandom > "$folder/Messages.ini"
+  else
+    cp "$source_folder"/*.ini "$folder/"
+    rm -f "$folder/settings.ini"
+    printf '[Program]\r\nDJ=夜のDJ\r\n[MasterVolume]\r\nLevel=-6\r\n[MyTool]\r\nKeep=1\r\n' |
+      iconv -f UTF-8 -t CP932 > "$folder/settings.ini"
+  fi
 fi
 display=":$((90 + RANDOM % 100))"
 
@@ -22,7 +32,7 @@ cleanup() {
   kill "$pid" 2>/dev/null
   kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
-  if [ "$bare" = "--bare" ]; then rm -rf "$folder"; fi
+  if [ -n "$bare" ]; then rm -rf "$folder"; fi
 }
 trap cleanup EXIT
 export DISPLAY=$display
@@ -83,5 +93,14 @@ fi
 if [ -e "$folder/Empty2.ini" ]; then
   echo "FAIL: Empty2.ini left behind"
   exit 1
+fi
+if [ "$bare" = "--settings" ]; then
+  saved=$(iconv -f CP932 -t UTF-8 "$folder/settings.ini" 2>/dev/null) || { echo "FAIL: settings.ini is no longer CP932"; exit 1; }
+  for expected in 'DJ=夜のDJ' 'Level=-6' '[MyTool]' 'Keep=1' '[Stream]' 'Left='; do
+    if ! grep -qF -- "$expected" <<<"$saved"; then
+      echo "FAIL: settings.ini lacks '$expected' after exit"
+      exit 1
+    fi
+  done
 fi
 echo "PASS: started, closed after confirmation, exit code 0"
