@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace velmaru {
+
+// A sound effect run in place on every captured block.
+class AudioEffect {
+public:
+    virtual ~AudioEffect() = default;
+
+    // Runs on the capture thread: interleaved samples, `frames` frames of `channels` each.
+    virtual void process(std::int16_t* samples, std::size_t frames, int channels) = 0;
+};
+
+// The effects of one capture, in priority order (higher first; equal priorities in attach order).
+// Edits happen on other threads while the capture thread runs the chain: every edit publishes a
+// fresh immutable list, so the capture thread never waits on an edit, and a list it still runs is
+// released later by an editing thread, never by the capture thread.
+class EffectChain {
+public:
+    EffectChain();
+    ~EffectChain();
+    EffectChain(const EffectChain&) = delete;
+    EffectChain& operator=(const EffectChain&) = delete;
+
+    void attach(std::shared_ptr<AudioEffect> effect, int priority);
+    // Returns false when the effect was not attached. The effect may still finish the block it
+    // is working on; the chain keeps it alive until then.
+    bool detach(const AudioEffect* effect);
+    std::size_t size() const;
+
+    // The capture thread's side.
+    void process(std::int16_t* samples, std::size_t frames, int channels) const;
+
+private:
+    struct Entry {
+        std::shared_ptr<AudioEffect> effect;
+        int priority = 0;
+    };
+    using Snapshot = std::vector<Entry>;
+
+    // Called with FEditLock held.
+    void publish(Snapshot next);
+
+    std::atomic<std::shared_ptr<const Snapshot>> FCurrent;
+    // Serialises editors only; the capture thread never takes it.
+    mutable std::mutex FEditLock;
+    // Replaced lists the capture thread may still be running.
+    std::vector<std::shared_ptr<const Snapshot>> FRetired;
+};
+
+// Scales every sample by a gain factor that may change at any time.
+class VolumeEffect : public AudioEffect {
+public:
+    explicit VolumeEffect(double gain = 1.0) : FGain(gain) {}
+
+    void setGain(double gain) { FGain.store(gain, std::memory_order_relaxed); }
+    double gain() const { return FGain.load(std::memory_order_relaxed); }
+
+    void process(std::int16_t* samples, std::size_t frames, int channels) override;
+
+private:
+    std::atomic<double> FGain;
+};
+
+} // namespace velmaru
