@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "audio/AudioGraph.h"
 #include "audio/IIRFilter.h"
 #include "audio/MessageNumbers.h"
 #include "audio/RelayMixer.h"
@@ -85,6 +86,7 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
 TForm1::~TForm1() {
     // Threads first: they work on the objects below.
     MeterThread.reset();
+    FAudioGraph.reset();
     FActiveRelayMixer.store(nullptr);
     RelayThread.reset();
     MessageCatalogue::install(nullptr);
@@ -200,17 +202,30 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShowed() {
     // Docking waits until the window has been painted once, so the user sees it at once.
     QTimer::singleShot(0, this, &TForm1::dockPages);
+    DevComboChange();
     raise();
     activateWindow();
     MeterProc();
 }
 
 void TForm1::buildAudioGraph() {
+    FAudioGraph = std::make_unique<TAudioGraph>();
+    TAudioGraph& graph = *FAudioGraph;
     FRelayMixer = std::make_unique<TRelayMixer>(
         FControls,
-        TRelayMixer::Graph{nullptr, nullptr, nullptr, nullptr, SubsonicFilterIIR.get(), SoundFilterIIR.get()},
+        TRelayMixer::Graph{&graph.MixerOfInternal(), &graph.MixerOfSkype(), &graph.MixerOfLoopback(),
+                           &graph.Playback(), SubsonicFilterIIR.get(), SoundFilterIIR.get()},
         FSyncState->SyncCounter);
     FActiveRelayMixer.store(FRelayMixer.get());
+}
+
+void TForm1::DevComboChange() {
+    FAudioGraph->switchCapture(DevCombo->currentIndex(),
+                               [relay = RelayThread.get()](const std::uint8_t* block, std::size_t bytes) {
+                                   relay->postBlock(HeapBlock::copyOf(block, bytes));
+                               });
+    // The relay thread raises its priority again on its next block.
+    FRelayMixer->ThreadPriorityFlag = false;
 }
 
 void TForm1::MeterProc() {
@@ -235,6 +250,7 @@ void TForm1::MeterProc() {
 void TForm1::showMeterCycle(const TMeterThread::Cycle& cycle) {
     if (cycle.scopeVisible)
         FormGraph->drawFrame(FScopeFrame);
+    FRelayMixer->ToolPageShowing = FormTool->isVisible();
     MusicGauge1->setProgress(levels::meterReading(cycle.peaks.left));
     MusicGauge2->setProgress(levels::meterReading(cycle.peaks.right));
     if (DialogController->isVisible())
@@ -348,6 +364,7 @@ void TForm1::FormClose() {
         FSettings->SaveSettings();
         savePlacement();
         MeterThread.reset();
+        FAudioGraph.reset();
         waitForHandOffs();
 
         FSyncs.reset();

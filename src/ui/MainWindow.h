@@ -29,6 +29,7 @@ namespace velmaru {
 
 class MessageCatalogue;
 class TDialogDataFlow;
+class TAudioGraph;
 class TDialogController;
 class TDialogException;
 class TFormAdvance;
@@ -91,6 +92,7 @@ public:
 
     void BitFloatClick();
     void DevReloadButtonClick();
+    void DevComboChange();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<TIIRCascader> SoundFilterIIR;
     TEncodeSet FEnableEncode;
     std::unique_ptr<TRelayThread> RelayThread;
+    std::unique_ptr<TAudioGraph> FAudioGraph;
     std::unique_ptr<TRelayMixer> FRelayMixer;
     // What the relay thread runs each block with; none until the audio graph exists.
     std::atomic<TRelayMixer*> FActiveRelayMixer{nullptr};

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "audio/AudioGraph.h"
 #include "core/ServiceConfig.h"
 #include "ui/Artwork.h"
 #include "ui/DialogController.h"
@@ -154,6 +155,7 @@ void TForm1::buildControls() {
     DevReloadButton =
         place(new QPushButton(QStringLiteral("更新"), client), "DevReloadButton", 718, 427, 141, 23);
     connect(DevReloadButton, &QPushButton::clicked, this, &TForm1::DevReloadButtonClick);
+    connect(DevCombo, &QComboBox::activated, this, &TForm1::DevComboChange);
 
     buildMenus();
     buildTray();
@@ -249,6 +251,8 @@ void TForm1::DevReloadButtonClick() {
     DevCombo->clear();
     // Row 0 stands for the sound server's default device; row R for device R - 1.
     DevCombo->addItem(QStringLiteral("Default Device"));
+    if (FAudioGraph)
+        DevCombo->addItems(FAudioGraph->captureDeviceNames());
 }
 
 void TForm1::MenuChangeFontClick() {

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "audio/CaptureChannel.h"
+#include "audio/MixerStream.h"
+#include "audio/PlaybackStream.h"
+#include "audio/PushStream.h"
+#include "audio/SoundServer.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace velmaru {
+
+// The fixed streams all sound of the program passes through, and the capture of the chosen input
+// device. The capture clock drives everything: each captured 100 ms block goes to the relay
+// thread, which pulls as many bytes from the three mixers.
+class TAudioGraph {
+public:
+    // Runs on the capture thread for every block; must only copy and post.
+    using BlockSink = std::function<void(const std::uint8_t* data, std::size_t bytes)>;
+
+    TAudioGraph();
+    ~TAudioGraph(); // the teardown order of the sound objects
+
+    // Display names of the capture devices in the sound server's order (row R + 1 of the device
+    // list is device R; row 0 is the server's default).
+    QStringList captureDeviceNames() const;
+    // Stops the running capture, pauses 100 ms and captures the device of this list row. False when
+    // the device cannot be captured: then no blocks arrive.
+    bool switchCapture(int row, BlockSink sink);
+    void stopCapture();
+    bool capturing() const;
+    // Effects attached to the live input; they follow the input across device switches.
+    const std::shared_ptr<EffectChain>& liveEffects() const { return FLiveEffects; }
+
+    SoundServer& server() { return *FServer; }
+    // Voice chat arrives as 16 kHz mono and is mixed at 44.1 kHz stereo.
+    PushStream& MasterOfSkype() { return *FMasterOfSkype; }
+    MixerStream& MixerOfSkype() { return *FMixerOfSkype; }
+    MixerStream& MixerOfLoopback() { return *FMixerOfLoopback; }
+    MixerStream& MixerOfInternal() { return *FMixerOfInternal; }
+    // What the DJ hears of the player: pushed by the relay thread, played on the default output.
+    PushStream& Playback() { return *FPlayback; }
+
+private:
+    std::unique_ptr<SoundServer> FServer;
+    std::vector<CaptureDevice> FDevices;
+    std::shared_ptr<EffectChain> FLiveEffects = std::make_shared<EffectChain>();
+    std::unique_ptr<CaptureChannel> Recording;
+    std::shared_ptr<PushStream> FMasterOfSkype;
+    std::unique_ptr<MixerStream> FMixerOfSkype;
+    std::unique_ptr<MixerStream> FMixerOfLoopback;
+    std::unique_ptr<MixerStream> FMixerOfInternal;
+    std::shared_ptr<PushStream> FPlayback;
+    std::unique_ptr<PlaybackStream> FPlaybackStream;
+};
+
+} // namespace velmaru
