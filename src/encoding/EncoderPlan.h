@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CurrentMode.h"
+#include "core/StreamDescription.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,14 +38,6 @@ struct StreamChoice {
     bool aacHE = true;
     QList<Mp3Profile> acmProfiles;
     int acmSelected = -1;
-};
-
-// How the server is told about the stream.
-struct StreamDescription {
-    QString contentType;
-    QString sampleRate;
-    QString bitrate;
-    QString channels;
 };
 
 // The outcome of preparing the encoder for a start.

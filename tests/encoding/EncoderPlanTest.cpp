@@ -57,7 +57,7 @@ TEST(EncoderPlan, CommandLinesAndDescriptions) {
     EXPECT_EQ(lamePlan.commandLine,
               QStringLiteral("./encoder/lame --resample 44.10 -m j -r -s 44100 -b 128 -"));
     EXPECT_FALSE(lamePlan.lowPassRate);
-    EXPECT_EQ(lamePlan.description.channels, QStringLiteral("2"));
+    EXPECT_EQ(lamePlan.description.Channels, QStringLiteral("2"));
     lame = mp3(E::Lame, 5, "48", "16000");
     EXPECT_EQ(prepare(lame).plan->commandLine,
               QStringLiteral("./encoder/lame --resample 16.00 -a -m m -r -s 44100 -b 48 -"));
@@ -68,7 +68,7 @@ TEST(EncoderPlan, CommandLinesAndDescriptions) {
     const EncoderPlan oggPlan = *prepare(ogg).plan;
     EXPECT_EQ(oggPlan.bitrateKbps, 320);
     EXPECT_EQ(oggPlan.commandLine, QStringLiteral("./encoder/oggenc2 -r -R 44100 -M 336 -m 304 -"));
-    EXPECT_EQ(oggPlan.description.contentType, QStringLiteral("application/ogg"));
+    EXPECT_EQ(oggPlan.description.ContentType, QStringLiteral("application/ogg"));
     EXPECT_EQ(oggPlan.extension, QStringLiteral(".ogg"));
 
     StreamChoice aac;
@@ -76,10 +76,10 @@ TEST(EncoderPlan, CommandLinesAndDescriptions) {
     aac.aacBitrateText = QStringLiteral("64");
     EXPECT_EQ(prepare(aac).plan->commandLine,
               QStringLiteral("./encoder/qaac --adts --cbr 64 --he --raw - -o -"));
-    EXPECT_EQ(prepare(aac).plan->description.contentType, QStringLiteral("audio/aacp"));
+    EXPECT_EQ(prepare(aac).plan->description.ContentType, QStringLiteral("audio/aacp"));
     aac.aacHE = false;
     EXPECT_EQ(prepare(aac).plan->commandLine, QStringLiteral("./encoder/qaac --adts --cbr 64  --raw - -o -"));
-    EXPECT_EQ(prepare(aac).plan->description.contentType, QStringLiteral("audio/aac"));
+    EXPECT_EQ(prepare(aac).plan->description.ContentType, QStringLiteral("audio/aac"));
 }
 
 TEST(EncoderPlan, HighBitRateOnADirectoryServerAsksFirst) {
@@ -100,8 +100,8 @@ TEST(EncoderPlan, InProcessEncoderNeedsAProfile) {
     acm.acmSelected = 0;
     const EncoderPlan plan = *prepare(acm).plan;
     EXPECT_EQ(plan.mode, TCurrentMode::cmACM);
-    EXPECT_EQ(plan.description.bitrate, QStringLiteral("48"));
-    EXPECT_EQ(plan.description.channels, QStringLiteral("1"));
+    EXPECT_EQ(plan.description.BitRate, QStringLiteral("48"));
+    EXPECT_EQ(plan.description.Channels, QStringLiteral("1"));
     EXPECT_EQ(plan.lowPassRate, 22050);
     EXPECT_TRUE(plan.commandLine.isEmpty());
 }
