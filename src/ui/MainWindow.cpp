@@ -14,9 +14,16 @@
 #include "core/MovingProcess.h"
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
+#include "encoding/ACMEnc.h"
+#include "encoding/BroadcastOutput.h"
+#include "encoding/EncoderProcess.h"
+#include "encoding/RecordingFile.h"
+#include "encoding/WaveRecording.h"
+#include "net/SourceConnection.h"
 #include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogException.h"
+#include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
 #include "ui/FormEffect.h"
 #include "ui/FormGeneral.h"
@@ -124,6 +131,7 @@ void TForm1::FormCreate(const QString& programFolder) {
     });
 
     buildAudioGraph();
+    buildSession();
 
     DevReloadButtonClick();
     FSettings = std::make_unique<TSettingsFile>(ProgramFolder::file(QStringLiteral("settings.ini")),
@@ -276,6 +284,12 @@ void TForm1::dockPages() {
     AdvPolyList1->choose(1);
     PageControl1->setCurrentIndex(0);
     FDockingFinished = true;
+
+    // The periodic work: the listen address every second.
+    auto* timer6 = new QTimer(this);
+    connect(timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
+    timer6->start(1000);
+    Timer6Timer();
 }
 
 int TForm1::shownPage() const {
@@ -316,10 +330,6 @@ void TForm1::ApplicationEvents1Exception(std::exception_ptr error) {
     }
 }
 
-void TForm1::FinalBroadcastByMsg() {
-    // Ends the broadcast session; nothing to end while no session can be started.
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!FormCloseQuery()) {
         event->ignore();
@@ -338,7 +348,8 @@ bool TForm1::FormCloseQuery() {
         // Leaving while on air ends the broadcast first; No keeps both running.
         if (!FAskYesNo(title, message(u"MSG_CONFIRM_EXIT2")))
             return false;
-        FinalBroadcastByMsg();
+        ManualDisconnect = true;
+        guarded([this] { FinalBroadcast(); });
     }
     FStreamEndSign = true;
     if (FRelayMixer)
@@ -346,11 +357,6 @@ bool TForm1::FormCloseQuery() {
     if (MeterThread)
         MeterThread->stop();
     return true;
-}
-
-bool TForm1::onAir() const {
-    const EncodedSink* connection = FSyncState ? FSyncState->ServerConnection : nullptr;
-    return connection && connection->isOpen();
 }
 
 void TForm1::FormClose() {

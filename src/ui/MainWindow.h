@@ -6,6 +6,7 @@
 #include "audio/SyncState.h"
 #include "core/CurrentMode.h"
 #include "core/ListFiles.h"
+#include "encoding/EncoderPlan.h"
 #include "ui/SettingsFile.h"
 
 #include <QMainWindow>
@@ -24,12 +25,21 @@ class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QAction;
+class QTimer;
 
 namespace velmaru {
 
 class MessageCatalogue;
 class TDialogDataFlow;
+class BroadcastOutput;
+class EncoderProcess;
+class RecordingFile;
+class SourceConnection;
+class TACMEnc;
 class TAudioGraph;
+class TDialogReconnect;
+class WaveRecording;
+struct SessionFields;
 class TDialogController;
 class TDialogException;
 class TFormAdvance;
@@ -90,6 +100,14 @@ public:
     // The answer to another program's request for a mixer position (or `current` when unknown).
     int FormValues(int selector, int current) const;
 
+    // The broadcast session.
+    void StartBroadcast();
+    void FinalBroadcast();
+    void BitFinalClick();
+    void setNotice(std::function<void(const QString&)> notice) { FNotice = std::move(notice); }
+    TDialogReconnect* reconnectWindow() const { return DialogReconnect.get(); }
+    qint64 sentAll() const { return SentAll; }
+
     void BitFloatClick();
     void DevReloadButtonClick();
     void DevComboChange();
@@ -129,8 +147,38 @@ private:
     static QFont fontFromRecord(const FontRecord& record);
     static FontRecord recordFromFont(const QFont& font);
     void FinalBroadcastByMsg();
+    void buildSession();
+    void guarded(const std::function<void()>& action);
+    void notice(const QString& text);
+    SessionFields sessionFieldsFromPages() const;
+    StreamChoice streamChoiceFromPage() const;
+    void startEncoder(const EncoderPlan& plan);
+    bool startInProcessEncoder(const EncoderPlan& plan,
+                               const std::function<void(const std::uint8_t*, std::size_t)>& output);
+    void stopInProcessEncoder();
+    void finishSession();
+    void EnableControls(bool enable);
+    void Timer3Timer();
+    void Timer5Timer();
+    void Timer6Timer();
+    void SpeedReliefClick(bool down);
 
     AskYesNo FAskYesNo;
+    std::function<void(const QString&)> FNotice;
+    // Session state.
+    std::unique_ptr<BroadcastOutput> FOutput;
+    std::unique_ptr<SourceConnection> FConnection;
+    std::unique_ptr<EncoderProcess> Encoder;
+    std::unique_ptr<TACMEnc> ACM;
+    QList<Mp3Profile> FAcmProfiles;
+    std::unique_ptr<RecordingFile> Mp3Log;
+    std::unique_ptr<WaveRecording> WaveLog;
+    std::unique_ptr<TDialogReconnect> DialogReconnect;
+    TCurrentMode CurrentEncode = TCurrentMode::cmMP3;
+    bool ManualDisconnect = false;
+    qint64 SentAll = 0;
+    qint64 FTransferredBefore = 0;
+    QTimer* Timer3 = nullptr;
     HeldSettings FHeld;
     std::unique_ptr<TSettingsFile> FSettings;
     bool FStreamEndSign = false;
