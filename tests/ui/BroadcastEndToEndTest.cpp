@@ -4,6 +4,8 @@
 // WAVE recording.
 #include "rig/IcecastRig.h"
 #include "rig/PulseRig.h"
+#include "ui/DialogException.h"
+#include "ui/DialogReconnect.h"
 #include "ui/FormGeneral.h"
 #include "ui/FormStream.h"
 #include "ui/MainWindow.h"
@@ -214,3 +216,74 @@ INSTANTIATE_TEST_SUITE_P(EveryEngineAndServerKind, BroadcastEndToEnd,
                                            BroadcastCase{Engine::Lame, 1, "audio/mpeg"},
                                            BroadcastCase{Engine::AAC, 1, "audio/aacp"}),
                          caseName);
+
+namespace {
+
+class BroadcastFaults : public BroadcastEndToEnd {};
+
+} // namespace
+
+TEST_F(BroadcastFaults, ADroppedSourceReconnectsByItselfAndEveryRecordingStaysValid) {
+    configure({Engine::Lame, 0, "audio/mpeg"});
+    auto* advance = window->findChild<QCheckBox*>(QStringLiteral("CheckReconnect"));
+    auto* delay = window->findChild<QSpinBox*>(QStringLiteral("SpinReconnect"));
+    ASSERT_TRUE(advance && delay);
+    advance->setChecked(true);
+    delay->setValue(1);
+    window->StartBroadcast();
+    ASSERT_TRUE(waitUntil([&] { return icecast->findMount(QStringLiteral("/velmaru")).has_value(); }, 10000));
+    waitUntil([] { return false; }, 1500); // some sound on the way
+
+    // The server drops the source: the error ends the session and the countdown starts it again.
+    ASSERT_TRUE(icecast->httpGet(QStringLiteral("/admin/killsource?mount=/velmaru"),
+                                 QByteArray(IcecastRig::kAdminUser) + ':' + IcecastRig::kAdminPassword));
+    ASSERT_TRUE(waitUntil([&] { return !window->onAir(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return window->onAir(); }, 10000)) << "no reconnection";
+    EXPECT_TRUE(waitUntil([&] { return icecast->findMount(QStringLiteral("/velmaru")).has_value(); }, 10000));
+    waitUntil([] { return false; }, 1200);
+    window->BitFinalClick();
+    EXPECT_FALSE(window->reconnectWindow()->isVisible()); // a manual stop never counts down
+
+    const QStringList waves = QDir(recordings.path()).entryList({QStringLiteral("*.wav")});
+    ASSERT_GE(waves.size(), 1);
+    for (const QString& name : waves) {
+        QFile wave(recordings.filePath(name));
+        ASSERT_TRUE(wave.open(QIODevice::ReadOnly));
+        const QByteArray bytes = wave.readAll();
+        ASSERT_GE(bytes.size(), 44);
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 40), static_cast<quint32>(bytes.size() - 44))
+            << name.toStdString();
+    }
+}
+
+TEST_F(BroadcastFaults, AWrongPasswordEndsTheSessionWithTheServersAnswer) {
+    configure({Engine::Lame, 0, "audio/mpeg"});
+    general->EditPassword->setText(QStringLiteral("wrong"));
+    window->StartBroadcast();
+    ASSERT_TRUE(waitUntil([&] { return !window->onAir(); }, 10000));
+    EXPECT_TRUE(window->errorWindow()->isVisible());
+    EXPECT_TRUE(window->errorWindow()->errorText().contains(QStringLiteral("401")))
+        << window->errorWindow()->errorText().toStdString();
+    EXPECT_FALSE(window->reconnectWindow()->isVisible()); // reconnection is off
+}
+
+TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceNeitherHangsNorCrashes) {
+    QTemporaryDir encoders;
+    ASSERT_TRUE(encoders.isValid());
+    QFile fake(encoders.filePath(QStringLiteral("lame")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexit 0\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::remove(folder.filePath(QStringLiteral("encoder")));
+    ASSERT_TRUE(QFile::link(encoders.path(), folder.filePath(QStringLiteral("encoder"))));
+
+    configure({Engine::Lame, 0, "audio/mpeg"});
+    QElapsedTimer timer;
+    timer.start();
+    window->StartBroadcast();
+    waitUntil([] { return false; }, 1000);
+    window->BitFinalClick();
+    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_FALSE(window->onAir());
+}
