@@ -17,9 +17,11 @@
 #include "encoding/ACMEnc.h"
 #include "encoding/BroadcastOutput.h"
 #include "encoding/EncoderProcess.h"
+#include "encoding/OggHeaderCapture.h"
 #include "encoding/RecordingFile.h"
 #include "encoding/WaveRecording.h"
 #include "net/SourceConnection.h"
+#include "ui/DialogACMMP3.h"
 #include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogException.h"
@@ -195,6 +197,7 @@ void TForm1::createPages() {
 
 void TForm1::detectEncoders() {
     FEnableEncode = detectEncoderFiles(ProgramFolder::path());
+    createInProcessEncoder();
     FormStream->applyEncoderAvailability(FEnableEncode);
 }
 

@@ -33,6 +33,7 @@ class MessageCatalogue;
 class TDialogDataFlow;
 class BroadcastOutput;
 class EncoderProcess;
+class OggHeaderCapture;
 class RecordingFile;
 class SourceConnection;
 class TACMEnc;
@@ -40,6 +41,7 @@ class TAudioGraph;
 class TDialogReconnect;
 class WaveRecording;
 struct SessionFields;
+class TDialogACMMP3;
 class TDialogController;
 class TDialogException;
 class TFormAdvance;
@@ -152,10 +154,10 @@ private:
     void notice(const QString& text);
     SessionFields sessionFieldsFromPages() const;
     StreamChoice streamChoiceFromPage() const;
-    void startEncoder(const EncoderPlan& plan);
-    bool startInProcessEncoder(const EncoderPlan& plan,
-                               const std::function<void(const std::uint8_t*, std::size_t)>& output);
+    bool startEncoder(const EncoderPlan& plan);
+    bool startInProcessEncoder(const EncoderPlan& plan);
     void stopInProcessEncoder();
+    void createInProcessEncoder();
     void finishSession();
     void EnableControls(bool enable);
     void Timer3Timer();
@@ -172,6 +174,8 @@ private:
     std::unique_ptr<TACMEnc> ACM;
     QList<Mp3Profile> FAcmProfiles;
     std::unique_ptr<RecordingFile> Mp3Log;
+    // The header pages of the current Ogg stream, for the offline mode's late listeners.
+    std::unique_ptr<OggHeaderCapture> OggHeader;
     std::unique_ptr<WaveRecording> WaveLog;
     std::unique_ptr<TDialogReconnect> DialogReconnect;
     TCurrentMode CurrentEncode = TCurrentMode::cmMP3;
@@ -217,6 +221,7 @@ private:
     std::unique_ptr<TDialogDataFlow> DialogDataFlow;
     std::unique_ptr<TDialogException> DialogException;
     std::unique_ptr<TDialogController> DialogController;
+    std::unique_ptr<TDialogACMMP3> DialogACMMP3;
 
     // Controls (owned by the window through Qt parents).
     TMusicGauge* MusicGauge1 = nullptr;

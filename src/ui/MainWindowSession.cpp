@@ -13,6 +13,7 @@
 #include "encoding/BroadcastOutput.h"
 #include "encoding/EncoderPlan.h"
 #include "encoding/EncoderProcess.h"
+#include "encoding/OggHeaderCapture.h"
 #include "encoding/RecordingFile.h"
 #include "encoding/WaveRecording.h"
 #include "net/MountPoint.h"
@@ -225,7 +226,8 @@ void TForm1::StartBroadcast() {
     FSyncState->ServerConnection = FConnection.get();
     FConnection->open(buildSourceRequest(session, plan.description));
 
-    startEncoder(plan);
+    if (!startEncoder(plan))
+        return; // the in-process encoder refused its settings and the session has ended
     FOutput->setConnected(true);
 
     Timer3->start();
@@ -234,26 +236,31 @@ void TForm1::StartBroadcast() {
     EnableControls(false);
 }
 
-void TForm1::startEncoder(const EncoderPlan& plan) {
+bool TForm1::startEncoder(const EncoderPlan& plan) {
     Encoder.reset();
-    const auto postEncoded = [](const std::uint8_t* encoded, std::size_t bytes) {
+    if (plan.mode == TCurrentMode::cmACM)
+        return startInProcessEncoder(plan);
+
+    // The Ogg stream's header pages are kept for listeners who join late.
+    OggHeader = std::make_unique<OggHeaderCapture>();
+    OggHeaderCapture* headers = plan.mode == TCurrentMode::cmOgg ? OggHeader.get() : nullptr;
+    const auto output = [headers](const std::uint8_t* encoded, std::size_t bytes) {
+        if (headers)
+            headers->feed(reinterpret_cast<const char*>(encoded), static_cast<qsizetype>(bytes));
         TThreadSyncs::postCopy(msg::Mp3Encoding, encoded, bytes);
     };
-    if (plan.mode == TCurrentMode::cmACM) {
-        if (!startInProcessEncoder(plan, postEncoded))
-            return;
-    } else {
-        // A missing or failing encoder leaves the broadcast connected with nothing to send.
-        Encoder = EncoderProcess::start(plan.commandLine, ProgramFolder::path(), postEncoded);
-        FOutput->attach(Encoder.get(), {}, WaveLog.get());
-        if (Encoder) {
-            const pid_t pid = Encoder->pid();
-            QTimer::singleShot(1000, this, [this, pid] {
-                if (Encoder && Encoder->pid() == pid)
-                    EncoderProcess::raisePriority(pid, SpeedRelief->isChecked());
-            });
-        }
+    // A missing or failing encoder leaves the broadcast connected with nothing to send.
+    Encoder = EncoderProcess::start(plan.commandLine, ProgramFolder::path(), output);
+    FOutput->attach(Encoder.get(), {}, WaveLog.get());
+    if (Encoder) {
+        // Once it runs, the encoder gets a higher priority (high in relief mode).
+        const pid_t pid = Encoder->pid();
+        QTimer::singleShot(1000, this, [this, pid] {
+            if (Encoder && Encoder->pid() == pid)
+                EncoderProcess::raisePriority(pid, SpeedRelief->isChecked());
+        });
     }
+    return true;
 }
 
 void TForm1::BitFinalClick() {

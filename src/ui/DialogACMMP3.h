@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace velmaru {
+
+// "ACMコーデックの変更": offers to switch between the two Fraunhofer IIS Layer-3 codec drivers. This
+// system encodes MP3 with its own built-in encoder and has neither driver, so both switch buttons
+// stay disabled and say why.
+class TDialogACMMP3 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TDialogACMMP3(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QPushButton* Button1 = nullptr; // professional
+    QPushButton* Button2 = nullptr; // advance
+    QPushButton* BitBtn1 = nullptr; // OK
+};
+
+} // namespace velmaru

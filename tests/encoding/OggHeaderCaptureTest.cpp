@@ -1,0 +1,44 @@
+#include "encoding/OggHeaderCapture.h"
+
+#include <QProcess>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace velmaru;
+
+TEST(OggHeaderCapture, KeepsTheHeaderPagesOfARealStream) {
+    // Two seconds of tone through the Ogg encoder the program uses.
+    QProcess encoder;
+    encoder.setWorkingDirectory(QStringLiteral(VELMARU_PROGRAM_DIR));
+    encoder.start(QStringLiteral("./encoder/oggenc2"),
+                  {QStringLiteral("-Q"), QStringLiteral("-r"), QStringLiteral("-R"), QStringLiteral("44100"),
+                   QStringLiteral("-")});
+    ASSERT_TRUE(encoder.waitForStarted(5000));
+    std::vector<std::int16_t> pcm(44100 * 2 * 2);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i / 2) * 0.1));
+    encoder.write(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(pcm.size() * 2));
+    encoder.closeWriteChannel();
+    ASSERT_TRUE(encoder.waitForFinished(20000));
+    const QByteArray stream = encoder.readAllStandardOutput();
+    ASSERT_GT(stream.size(), 4096);
+
+    // Fed in odd pieces, as the encoder's output arrives.
+    OggHeaderCapture capture;
+    for (qsizetype at = 0; at < stream.size(); at += 1000)
+        capture.feed(stream.constData() + at, std::min<qsizetype>(1000, stream.size() - at));
+    ASSERT_TRUE(capture.complete());
+    const QByteArray headers = capture.headers();
+    EXPECT_TRUE(headers.startsWith("OggS"));
+    EXPECT_TRUE(stream.startsWith(headers));
+    EXPECT_TRUE(headers.contains("vorbis"));
+    EXPECT_LT(headers.size(), stream.size() / 2); // audio pages are not kept
+}
+
+TEST(OggHeaderCapture, OtherStreamsKeepNothing) {
+    OggHeaderCapture capture;
+    const QByteArray mp3(64, '\xFF');
+    capture.feed(mp3.constData(), mp3.size());
+    EXPECT_TRUE(capture.complete());
+    EXPECT_TRUE(capture.headers().isEmpty());
+}
