@@ -16,6 +16,8 @@ std::size_t PushStream::put(const void* data, std::size_t bytes) {
     const std::size_t written = FWritten.load(std::memory_order_relaxed);
     const std::size_t free = FCapacity - (written - FRead.load(std::memory_order_acquire));
     const std::size_t take = std::min(bytes, free) / frame * frame;
+    if (take == 0)
+        return 0;
     const auto* in = static_cast<const std::uint8_t*>(data);
     const std::size_t start = written % FCapacity;
     const std::size_t first = std::min(take, FCapacity - start);
@@ -30,6 +32,8 @@ std::size_t PushStream::read(std::uint8_t* out, std::size_t bytes) {
     const std::size_t readCount = FRead.load(std::memory_order_relaxed);
     const std::size_t available = FWritten.load(std::memory_order_acquire) - readCount;
     const std::size_t take = std::min(bytes, available) / frame * frame;
+    if (take == 0)
+        return 0;
     const std::size_t start = readCount % FCapacity;
     const std::size_t first = std::min(take, FCapacity - start);
     std::memcpy(out, FBuffer.get() + start, first);
