@@ -289,9 +289,9 @@ void TForm1::dockPages() {
     FDockingFinished = true;
 
     // The periodic work: the listen address every second.
-    auto* timer6 = new QTimer(this);
-    connect(timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
-    timer6->start(1000);
+    Timer6 = new QTimer(this);
+    connect(Timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
+    Timer6->start(1000);
     Timer6Timer();
 }
 
@@ -372,6 +372,12 @@ void TForm1::FormClose() {
 
         FSettings->SaveSettings();
         savePlacement();
+        // No periodic work may reach the objects freed below.
+        for (QTimer* timer : {Timer2, Timer3, Timer5, Timer6}) {
+            if (timer)
+                timer->stop();
+        }
+        DialogReconnect->close();
         MeterThread.reset();
         FAudioGraph.reset();
         waitForHandOffs();

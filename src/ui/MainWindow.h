@@ -182,7 +182,10 @@ private:
     bool ManualDisconnect = false;
     qint64 SentAll = 0;
     qint64 FTransferredBefore = 0;
-    QTimer* Timer3 = nullptr;
+    QTimer* Timer2 = nullptr; // meter queue display
+    QTimer* Timer3 = nullptr; // status while on air
+    QTimer* Timer5 = nullptr; // schedule
+    QTimer* Timer6 = nullptr; // listen address
     HeldSettings FHeld;
     std::unique_ptr<TSettingsFile> FSettings;
     bool FStreamEndSign = false;

@@ -82,14 +82,14 @@ void TForm1::buildSession() {
     Timer3 = new QTimer(this);
     Timer3->setInterval(1000);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
-    auto* timer2 = new QTimer(this);
-    connect(timer2, &QTimer::timeout, this, [this] {
+    Timer2 = new QTimer(this);
+    connect(Timer2, &QTimer::timeout, this, [this] {
         FormStream->setMeterQueueLength(static_cast<int>(FSyncState ? FSyncState->MeterQueue.size() : 0));
     });
-    timer2->start(1000);
-    auto* timer5 = new QTimer(this);
-    connect(timer5, &QTimer::timeout, this, [this] { guarded([this] { Timer5Timer(); }); });
-    timer5->start(1000);
+    Timer2->start(1000);
+    Timer5 = new QTimer(this);
+    connect(Timer5, &QTimer::timeout, this, [this] { guarded([this] { Timer5Timer(); }); });
+    Timer5->start(1000);
 
     connect(BitStart, &QPushButton::clicked, this, [this] { guarded([this] { StartBroadcast(); }); });
     connect(BitFinal, &QPushButton::clicked, this, [this] { guarded([this] { BitFinalClick(); }); });
@@ -163,6 +163,8 @@ StreamChoice TForm1::streamChoiceFromPage() const {
 }
 
 void TForm1::StartBroadcast() {
+    if (FStreamEndSign)
+        return; // the program is closing
     if (onAir())
         throw std::runtime_error(message(u"MSG_ALREADY_START").toStdString());
 
