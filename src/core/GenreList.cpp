@@ -1,9 +1,10 @@
 #include "core/GenreList.h"
 
+#include "core/ListFiles.h"
+
 #include "core/TextCodec.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace velmaru {
@@ -24,14 +25,7 @@ QStringList readGenreList(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString text = decodeText(file.readAll());
-    if (text.isEmpty())
-        return {};
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineBreak);
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return splitListLines(decodeText(file.readAll()));
 }
 
 } // namespace velmaru

@@ -1,9 +1,9 @@
 #include "core/IniFile.h"
 
+#include "core/ListFiles.h"
 #include "core/TextCodec.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace velmaru {
@@ -52,11 +52,7 @@ bool IniFile::load(const QString& path) {
 
 void IniFile::parse(const QString& text) {
     FSections = {Section{}};
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineBreak);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (const QString& raw : lines) {
+    for (const QString& raw : splitListLines(text)) {
         const QString trimmed = raw.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             FSections.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});

@@ -19,11 +19,7 @@ TServerAndPort parseServerLine(const QString& line) {
     return entry;
 }
 
-QStringList readListFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = cp932::decode(file.readAll());
+QStringList splitListLines(const QString& text) {
     if (text.isEmpty())
         return {};
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -31,6 +27,13 @@ QStringList readListFile(const QString& path) {
     if (lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QStringList readListFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return splitListLines(cp932::decode(file.readAll()));
 }
 
 QList<TServerAndPort> loadServerList(const QString& path) {

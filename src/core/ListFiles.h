@@ -18,6 +18,9 @@ struct TServerAndPort {
 // further pieces are ignored. A line without ":" is taken whole as the text with port 0.
 TServerAndPort parseServerLine(const QString& line);
 
+// Splits text at CR, LF or CR LF as a text list would: a final line break adds no empty line.
+QStringList splitListLines(const QString& text);
+
 // Reads a CP932 list file a line each, as a text list would: a final line break does not add an
 // empty line. A missing file gives an empty list.
 QStringList readListFile(const QString& path);
