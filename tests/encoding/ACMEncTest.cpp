@@ -22,11 +22,11 @@
 
 using namespace velmaru;
 
-namespace {
+#include "support/EncodedAudio.h"
 
-constexpr double kToneHz = 1000.0;
-constexpr double kToneSeconds = 2.0;
-constexpr int kToolTimeoutMs = 30000;
+using namespace velmaru::test;
+
+namespace {
 
 Mp3Profile profile(int rate, int kbps, int channels) {
     return {rate, kbps * 125, channels, QString()};
@@ -39,22 +39,6 @@ std::optional<Mp3Profile> findProfile(const QList<Mp3Profile>& profiles, int rat
     if (found == profiles.end())
         return std::nullopt;
     return *found;
-}
-
-std::vector<std::uint8_t> stereoTone() {
-    const int frames = static_cast<int>(kToneSeconds * audio_block::kSampleRate);
-    std::vector<std::uint8_t> pcm(static_cast<std::size_t>(frames) * audio_block::kBytesPerFrame);
-    for (int frame = 0; frame < frames; ++frame) {
-        const double phase = 2.0 * std::numbers::pi * kToneHz * frame / audio_block::kSampleRate;
-        const auto bits =
-            static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(16000.0 * std::sin(phase))));
-        for (int channel = 0; channel < audio_block::kChannels; ++channel) {
-            std::uint8_t* out = pcm.data() + frame * audio_block::kBytesPerFrame + channel * 2;
-            out[0] = static_cast<std::uint8_t>(bits & 0xFF);
-            out[1] = static_cast<std::uint8_t>(bits >> 8);
-        }
-    }
-    return pcm;
 }
 
 // The tone through the encoder in capture-sized blocks, as the relay loop hands them, then flushed.
@@ -72,51 +56,6 @@ void collectInto(TACMEnc& encoder, QByteArray& encoded) {
     });
 }
 
-QByteArray runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(kToolTimeoutMs)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
-// The "key=value" lines ffprobe reports about the file's streams.
-QMap<QString, QString> probeStream(const QString& file) {
-    const QByteArray report =
-        runTool(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"), file});
-    QMap<QString, QString> fields;
-    for (const QByteArray& line : report.split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 0)
-            fields.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
-    }
-    return fields;
-}
-
-std::vector<std::int16_t> decodeToPcm(const QString& file) {
-    const QByteArray raw = runTool(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                                    QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(raw.size()) / 2);
-    std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
-    return samples;
-}
-
-// Frequency of the first channel from its rising zero crossings over the middle second, away from
-// the encoder's delay and padding.
-double dominantFrequency(const std::vector<std::int16_t>& samples, int rate, int channels) {
-    const auto stride = static_cast<std::size_t>(channels);
-    const std::size_t frames = samples.size() / stride;
-    const std::size_t begin = static_cast<std::size_t>(rate) / 2;
-    const std::size_t end = std::min(frames, begin + static_cast<std::size_t>(rate));
-    int crossings = 0;
-    for (std::size_t frame = begin + 1; frame < end; ++frame)
-        crossings += samples[(frame - 1) * stride] < 0 && samples[frame * stride] >= 0 ? 1 : 0;
-    return crossings * static_cast<double>(rate) / static_cast<double>(end - begin);
-}
-
 // Writes the stream to a file and checks that FFmpeg reads it as the profile's MP3 carrying the tone.
 void expectToneAsMp3(const QByteArray& encoded, const Mp3Profile& target) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
@@ -130,7 +69,7 @@ void expectToneAsMp3(const QByteArray& encoded, const Mp3Profile& target) {
     ASSERT_EQ(out.write(encoded), encoded.size());
     out.close();
 
-    const QMap<QString, QString> stream = probeStream(file);
+    const QMap<QString, QString> stream = probe(file);
     EXPECT_EQ(stream.value(QStringLiteral("codec_name")), QStringLiteral("mp3"));
     EXPECT_EQ(stream.value(QStringLiteral("sample_rate")).toInt(), target.sampleRate);
     EXPECT_EQ(stream.value(QStringLiteral("channels")).toInt(), target.channels);
@@ -140,7 +79,7 @@ void expectToneAsMp3(const QByteArray& encoded, const Mp3Profile& target) {
     EXPECT_GE(duration, kToneSeconds - 0.01);
     EXPECT_LE(duration, kToneSeconds + 2.0 * 1152 / target.sampleRate);
 
-    const std::vector<std::int16_t> samples = decodeToPcm(file);
+    const std::vector<std::int16_t> samples = decode(file);
     EXPECT_NEAR(dominantFrequency(samples, target.sampleRate, target.channels), kToneHz, 20.0);
 }
 
