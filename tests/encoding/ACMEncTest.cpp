@@ -1,6 +1,8 @@
 #include "encoding/ACMEnc.h"
 #include "core/AudioBlock.h"
 
+#include "support/EncodedAudio.h"
+
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -21,8 +23,6 @@
 // 1 kHz tone encoded block by block and checked by decoding it with FFmpeg's tools.
 
 using namespace velmaru;
-
-#include "support/EncodedAudio.h"
 
 using namespace velmaru::test;
 

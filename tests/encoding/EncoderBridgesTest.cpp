@@ -2,6 +2,8 @@
 #include "encoding/CommandLine.h"
 #include "encoding/EncoderProcess.h"
 
+#include "support/EncodedAudio.h"
+
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -19,8 +21,6 @@
 // the broadcast start uses, checked by decoding the result with FFmpeg's tools.
 
 using namespace velmaru;
-
-#include "support/EncodedAudio.h"
 
 using namespace velmaru::test;
 
