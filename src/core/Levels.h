@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Level arithmetic shared by the mixer, the filters and the meters.
 namespace velmaru::levels {
@@ -20,11 +23,18 @@ inline std::int16_t clampSample(double v) {
     return static_cast<std::int16_t>(v);
 }
 
-// round-then-clamp, the one way every processed sample is written back.
+// round-then-clamp, the one way every processed sample is written back. It runs for every sample
+// of every filter section and mix, so on x86 the rounding is the one conversion instruction, which
+// rounds to nearest with ties to even in the default rounding mode.
 inline std::int16_t toSample(double v) {
     if (std::isnan(v))
         return 0;
+#if defined(__SSE2__)
+    const double limited = v < -32768.0 ? -32768.0 : (v > 32767.0 ? 32767.0 : v);
+    return static_cast<std::int16_t>(_mm_cvtsd_si32(_mm_set_sd(limited)));
+#else
     return clampSample(roundEven(v));
+#endif
 }
 
 // Meter reading in tenths of a decibel: 0 is full scale, -400 is -40 dB.
