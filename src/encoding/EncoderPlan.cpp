@@ -100,7 +100,9 @@ PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
         return refused(PrepareRefusal::HighBitrateDeclined);
     plan.mode = TCurrentMode::cmAAC;
     plan.bitrateKbps = kbps;
-    plan.description = {choice.aacHE ? QStringLiteral("audio/aacp") : QStringLiteral("audio/aac"),
+    // No HE-AAC encoder exists here: the bridge makes AAC-LC for "HE" too, so listeners are told
+    // what the stream really is.
+    plan.description = {QStringLiteral("audio/aac"),
                         QStringLiteral("44100"), choice.aacBitrateText, QStringLiteral("2")};
     plan.extension = QStringLiteral(".aac");
     plan.commandLine = QStringLiteral("./encoder/qaac --adts --cbr %1 %2 --raw - -o -")

@@ -76,7 +76,7 @@ TEST(EncoderPlan, CommandLinesAndDescriptions) {
     aac.aacBitrateText = QStringLiteral("64");
     EXPECT_EQ(prepare(aac).plan->commandLine,
               QStringLiteral("./encoder/qaac --adts --cbr 64 --he --raw - -o -"));
-    EXPECT_EQ(prepare(aac).plan->description.ContentType, QStringLiteral("audio/aacp"));
+    EXPECT_EQ(prepare(aac).plan->description.ContentType, QStringLiteral("audio/aac")); // LC is what is sent
     aac.aacHE = false;
     EXPECT_EQ(prepare(aac).plan->commandLine, QStringLiteral("./encoder/qaac --adts --cbr 64  --raw - -o -"));
     EXPECT_EQ(prepare(aac).plan->description.ContentType, QStringLiteral("audio/aac"));

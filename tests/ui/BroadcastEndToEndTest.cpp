@@ -211,10 +211,10 @@ INSTANTIATE_TEST_SUITE_P(EveryEngineAndServerKind, BroadcastEndToEnd,
                                            BroadcastCase{Engine::Lame, 0, "audio/mpeg"},
                                            BroadcastCase{Engine::InProcess, 0, "audio/mpeg"},
                                            BroadcastCase{Engine::Ogg, 0, "application/ogg"},
-                                           BroadcastCase{Engine::AAC, 0, "audio/aacp"},
+                                           BroadcastCase{Engine::AAC, 0, "audio/aac"},
                                            BroadcastCase{Engine::Gogo, 1, "audio/mpeg"},
                                            BroadcastCase{Engine::Lame, 1, "audio/mpeg"},
-                                           BroadcastCase{Engine::AAC, 1, "audio/aacp"}),
+                                           BroadcastCase{Engine::AAC, 1, "audio/aac"}),
                          caseName);
 
 namespace {
