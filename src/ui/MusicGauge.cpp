@@ -10,9 +10,11 @@ namespace velmaru {
 
 TMusicGauge::TMusicGauge(QWidget* parent) : QWidget(parent) {
     // Peak release counts these ticks; whatever the platform makes of 1 ms is good enough.
-    FInterrupt.setInterval(1);
+    // The gauge's tick is the platform's default timer resolution, about 16 ms, so a hold of 10
+    // ticks lasts about a sixth of a second. It only runs while a peak is held: an idle or hidden
+    // meter costs nothing.
+    FInterrupt.setInterval(16);
     connect(&FInterrupt, &QTimer::timeout, this, &TMusicGauge::InterruptTick);
-    FInterrupt.start();
 }
 
 void TMusicGauge::setZoneAB(double percent) {
@@ -62,6 +64,7 @@ void TMusicGauge::InterruptTick() {
         update();
         FPeak = 0.0;
         FPPTime = 0;
+        FInterrupt.stop();
     }
 }
 
@@ -109,6 +112,8 @@ void TMusicGauge::renderBase() {
         if (p >= FPeakThreshold && p >= FPeak) {
             FPeak = p;
             FPPTime = 0;
+            if (!FInterrupt.isActive())
+                FInterrupt.start();
         }
         if (FPeak > 0.0)
             base.fillRect(QRect(0, yOf(FPeak / 100.0 * h), w, 1), Qt::white);
