@@ -86,7 +86,7 @@ void TFormAdvance::buildMixing() {
                                QStringLiteral("GroupMixing"), QRect(224, 4, 296, 369));
     MixerControls& c = FControls;
     const struct {
-        MixingChannelSpec spec;
+        MixingChannelDesign design;
         QSlider** slider;
         QPushButton** neutral;
         QLineEdit** value;
@@ -124,7 +124,7 @@ void TFormAdvance::buildMixing() {
     };
     int x = 6;
     for (const auto& channel : channels) {
-        auto* strip = new TMixingChannel(channel.spec, GroupMixing);
+        auto* strip = new TMixingChannel(channel.design, GroupMixing);
         strip->setGeometry(x, 22, ChannelWidth, 339);
         x += ChannelWidth + 3;
         *channel.slider = strip->slider();

@@ -124,24 +124,24 @@ int faderPositionFromText(const QString& text, int minimum, int maximum) {
     return static_cast<int>(position);
 }
 
-TMixingChannel::TMixingChannel(const MixingChannelSpec& spec, QWidget* parent) : QWidget(parent) {
-    FSlider = makeVerticalSlider(this, spec.sliderName, Minimum, Maximum, true);
+TMixingChannel::TMixingChannel(const MixingChannelDesign& design, QWidget* parent) : QWidget(parent) {
+    FSlider = makeVerticalSlider(this, design.sliderName, Minimum, Maximum, true);
     FSlider->setTickInterval(FaderTicks);
     FSlider->setTickPosition(QSlider::TicksBothSides);
     FSlider->setValue(Minimum);
 
-    FNeutral = makeNeutralButton(this, spec.neutralName, {FSlider}, spec.neutralPosition);
+    FNeutral = makeNeutralButton(this, design.neutralName, {FSlider}, design.neutralPosition);
 
     FValue = new QLineEdit(this);
-    FValue->setObjectName(spec.valueName);
+    FValue->setObjectName(design.valueName);
     FValue->setAlignment(Qt::AlignRight);
     FValue->installEventFilter(this);
     auto* unit = new QLabel(QStringLiteral("%"), this);
 
-    FMute = makeMuteButton(this, spec.muteName, spec.muted);
+    FMute = makeMuteButton(this, design.muteName, design.muted);
     FMute->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    FName = new QLabel(spec.title, this);
+    FName = new QLabel(design.title, this);
     FName->setAlignment(Qt::AlignCenter);
     FName->setFrameShape(QFrame::Panel);
     FName->setFrameShadow(QFrame::Sunken);
@@ -160,13 +160,13 @@ TMixingChannel::TMixingChannel(const MixingChannelSpec& spec, QWidget* parent) :
     column->addWidget(FMute);
     column->addWidget(FName);
 
-    bindLevel(FSlider, spec.level);
+    bindLevel(FSlider, design.level);
     connect(FSlider, &QSlider::valueChanged, this, &TMixingChannel::showPosition);
     showPosition(FSlider->value());
 
     for (QWidget* part : {static_cast<QWidget*>(FSlider), static_cast<QWidget*>(FNeutral),
                           static_cast<QWidget*>(FValue), static_cast<QWidget*>(FMute)})
-        part->setEnabled(spec.enabled);
+        part->setEnabled(design.enabled);
 }
 
 bool TMixingChannel::eventFilter(QObject* watched, QEvent* event) {

@@ -71,7 +71,7 @@ QString faderPercentText(int position);
 int faderPositionFromText(const QString& text, int minimum, int maximum);
 
 // What one channel of the mixing group is made of.
-struct MixingChannelSpec {
+struct MixingChannelDesign {
     QString sliderName;
     QString neutralName;
     QString valueName;
@@ -93,7 +93,7 @@ public:
     static constexpr int Minimum = -1000;
     static constexpr int Maximum = 0;
 
-    TMixingChannel(const MixingChannelSpec& spec, QWidget* parent = nullptr);
+    TMixingChannel(const MixingChannelDesign& design, QWidget* parent = nullptr);
 
     QSlider* slider() const { return FSlider; }
     QPushButton* neutralButton() const { return FNeutral; }
