@@ -18,6 +18,7 @@
 #include "encoding/WaveRecording.h"
 #include "net/MountPoint.h"
 #include "net/SourceConnection.h"
+#include "ui/Artwork.h"
 #include "ui/DialogController.h"
 #include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
@@ -47,8 +48,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <sys/resource.h>
-
-#include "ui/Artwork.h"
 
 namespace velmaru {
 namespace {
