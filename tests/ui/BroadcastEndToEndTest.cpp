@@ -166,7 +166,13 @@ TEST_P(BroadcastEndToEnd, ListenersHearTheLiveToneAndTheRecordingIsComplete) {
     ASSERT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(window->onAir());
     const QString mount = mountPath(c);
-    ASSERT_TRUE(waitUntil([&] { return icecast->findMount(mount).has_value(); }, 10000))
+    // The server's statistics fill in the content type a moment after the mount appears.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto found = icecast->findMount(mount);
+            return found && !found->ContentType.isEmpty();
+        },
+        10000))
         << icecast->log().toStdString();
     EXPECT_EQ(icecast->findMount(mount)->ContentType, QString::fromLatin1(c.contentType));
     if (c.serverType == 0) {
