@@ -4,7 +4,9 @@
 # from a private PulseAudio to a private Icecast 2 on 127.0.0.1.
 #
 # Usage: bench/broadcast_cpu.sh [path/to/velmaru]   (default: build/bin/velmaru next to this folder)
-# BENCH_SECONDS sets the measured time per program (default 60).
+# BENCH_SECONDS sets the measured time per program (default 60); BENCH_PROGRAMS picks some of
+# "velmaru-hidden velmaru-shown velmaru-lame-hidden darkice butt" (default all); BENCH_ROUNDS how
+# often each runs (default 3). The table gives each program's median round.
 # DarkIce and BUTT come from Debian; a missing one is installed with apt-get when running as root,
 # otherwise skipped.
 #
@@ -16,6 +18,8 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 velmaru=${1:-$here/../build/bin/velmaru}
 seconds=${BENCH_SECONDS:-60}
+programs=${BENCH_PROGRAMS:-velmaru-hidden velmaru-shown velmaru-lame-hidden darkice butt}
+rounds=${BENCH_ROUNDS:-3}
 source_password=bench-source-secret
 ticks_per_second=$(getconf CLK_TCK)
 
@@ -81,7 +85,7 @@ stop_tree() {
 cleanup() {
   local index
   for ((index = ${#started[@]} - 1; index >= 0; index--)); do stop_tree "${started[index]}"; done
-  rm -rf "$work"
+  [ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -91,18 +95,22 @@ fail() {
   exit 1
 }
 
-# --- PulseAudio: the same private daemon as tests/rig/PulseRig.h, cut down to the tone sink.
-# A loopback of silence keeps the null sink's monitor delivering steadily rather than in 2 s bursts.
+# --- PulseAudio: a private daemon whose default capture device is the monitor of a null sink that
+# plays a 1 kHz tone. Left alone the sink would render 2 s at a time; a loopback of silence into it
+# asks for about 50 ms, so the tone arrives steadily at the pace of a sound card's period, the same
+# for every program. What a program plays goes to a null sink of its own, as a DJ's monitor goes to
+# speakers.
 start_pulse() {
   mkdir -p "$work/pulse"
   cat >"$work/pulse/private.pa" <<EOF
 load-module module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1
 load-module module-null-sink sink_name=bench_tone sink_properties='device.description="Bench Tone"'
+load-module module-null-sink sink_name=bench_speakers sink_properties='device.description="Bench Speakers"'
 load-module module-null-source source_name=bench_silence description='Bench Silence'
-set-default-sink bench_tone
+set-default-sink bench_speakers
 set-default-source bench_tone.monitor
 load-module module-sine sink=bench_tone frequency=1000 rate=44100
-load-module module-loopback source=bench_silence sink=bench_tone latency_msec=20 source_dont_move=true sink_dont_move=true
+load-module module-loopback source=bench_silence sink=bench_tone latency_msec=150 source_dont_move=true sink_dont_move=true
 EOF
   export PULSE_SERVER="unix:$work/pulse/native"
   (cd "$work/pulse" && XDG_RUNTIME_DIR=$work/pulse HOME=$work/pulse PULSE_RUNTIME_PATH=$work/pulse \
@@ -222,7 +230,12 @@ measure() {
   mount_is_up "$3" || log "WARNING: $name's mount $3 went off air during the measurement"
   local tree=($(tree_of "$root"))
   # A descendant that appeared meanwhile counts whole; one that ended is lost (it is rare here).
-  while read -r pid value; do cpu=$((cpu + value - ${before[$pid]:-0})); done < <(ticks_of "${tree[@]}")
+  local comm
+  while read -r pid value; do
+    cpu=$((cpu + value - ${before[$pid]:-0}))
+    comm=$(cat "/proc/$pid/comm" 2>/dev/null)
+    log "  $name: ${comm:-?} ($pid) $(echo "scale=3; ($value - ${before[$pid]:-0}) * 60 / ($ticks_per_second * $seconds)" | bc) CPU s/min"
+  done < <(ticks_of "${tree[@]}")
   x_after=$(ticks_of "$xvfb" | cut -d' ' -f2)
   bytes_after=$(bytes_read "$3")
   peak=$(peak_kib_of "${tree[@]}")
@@ -237,14 +250,17 @@ velmaru_window() {
   done | head -n 1
 }
 
+# run_velmaru NAME SHOWN ENGINE: ENGINE "acm" is the in-process MP3 encoder (profile 17 is
+# 44,100 Hz, 128 kbps, stereo), "lame" the LAME encoder run as a child process.
 run_velmaru() {
-  local name=$1 shown=$2 mount=/$1 folder=$work/$1 window=""
+  local name=$1 shown=$2 engine=$3 mount=/$1-$round folder=$work/$1-$round window="" acm=0 lame=0
+  [ "$engine" = acm ] && acm=1 || lame=1
   mkdir -p "$folder"
   cp -r "$(dirname "$velmaru")"/{*.ini,encoder,sound} "$folder/" 2>/dev/null
   cp "$velmaru" "$folder/velmaru"
   rm -f "$folder/settings.ini"
-  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\nUseMP3=1\r\nUseOgg=0\r\nUseAAC=0\r\nMP3UseLame=1\r\nMP3UseGogo=0\r\nMP3UseACM=0\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n' \
-    "$port" "$(printf %s "$source_password" | base64)" "$mount" | iconv -f UTF-8 -t CP932 >"$folder/settings.ini"
+  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\nUseMP3=1\r\nUseOgg=0\r\nUseAAC=0\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n' \
+    "$port" "$(printf %s "$source_password" | base64)" "$mount" "$lame" "$acm" | iconv -f UTF-8 -t CP932 >"$folder/settings.ini"
   (cd "$folder" && exec ./velmaru) >"$folder/run.log" 2>&1 &
   local pid=$!
   started+=("$pid")
@@ -302,15 +318,15 @@ quality = 0.8
 server = 127.0.0.1
 port = $port
 password = $source_password
-mountPoint = darkice
+mountPoint = darkice-$round
 name = Bench
 EOF
   darkice -c "$folder/darkice.cfg" >"$folder/run.log" 2>&1 &
   local pid=$!
   started+=("$pid")
-  wait_for_mount /darkice || fail "DarkIce: not on air within 30 s ($(tail -5 "$folder/run.log"))"
+  wait_for_mount /darkice-$round || fail "DarkIce: not on air within 30 s ($(tail -5 "$folder/run.log"))"
   sleep 2
-  measure darkice "$pid" /darkice
+  measure darkice "$pid" /darkice-$round
   stop_tree "$pid"
 }
 
@@ -363,19 +379,19 @@ port = $port
 password = $source_password
 type = 1
 tls = 0
-mount = butt
+mount = butt-$round
 usr = source
 EOF
   (cd "$folder" && HOME=$folder exec butt -x -c "$folder/.buttrc") >"$folder/run.log" 2>&1 &
   local pid=$!
   started+=("$pid")
-  if ! wait_for_mount /butt; then
+  if ! wait_for_mount /butt-$round; then
     log "SKIP butt: not on air within 30 s ($(grep -v '^ALSA lib\|^Jack\|jack' "$folder/run.log" | tail -5))"
     stop_tree "$pid"
     return
   fi
   sleep 2
-  measure butt "$pid" /butt
+  measure butt "$pid" /butt-$round
   stop_tree "$pid"
 }
 
@@ -389,30 +405,46 @@ start_icecast
 start_x
 log "PulseAudio tone, Icecast on 127.0.0.1:$port, X on $DISPLAY; $seconds s per program"
 
-run_velmaru velmaru-hidden no
-run_velmaru velmaru-shown yes
-if ensure_package darkice; then run_darkice; else log "SKIP darkice: not installed"; fi
-if ensure_package butt; then run_butt; else log "SKIP butt: not installed"; fi
+wanted() { [[ " $programs " == *" $1 "* ]]; }
+have_darkice=no have_butt=no
+wanted darkice && { ensure_package darkice && have_darkice=yes || log "SKIP darkice: not installed"; }
+wanted butt && { ensure_package butt && have_butt=yes || log "SKIP butt: not installed"; }
+# Rounds take turns, so that a slow spell of the machine falls on every program alike.
+for ((round = 1; round <= rounds; round++)); do
+  log "round $round of $rounds"
+  wanted velmaru-hidden && run_velmaru velmaru-hidden no acm
+  wanted velmaru-shown && run_velmaru velmaru-shown yes acm
+  wanted velmaru-lame-hidden && run_velmaru velmaru-lame-hidden no lame
+  [ "$have_darkice" = yes ] && run_darkice
+  [ "$have_butt" = yes ] && run_butt
+done
 
-# --- Table: CPU seconds per minute of broadcast, peak RSS, X server CPU per minute, processes in
-# the tree and the rate Icecast received over the window.
+# --- Table, each program's median round: CPU seconds per minute of broadcast, peak RSS, X server
+# CPU per minute, processes in the tree and the rate Icecast received over the window.
 declare -A cpu_per_minute=()
-printf '\n%-16s %14s %14s %16s %6s %9s\n' name cpu_s_per_min peak_rss_mib xvfb_cpu_s_per_min procs sent_kbps
-for row in "${results[@]}"; do
-  read -r name cpu peak xcpu procs kbps <<<"$row"
+printf '\n%-20s %14s %14s %16s %6s %9s\n' name cpu_s_per_min peak_rss_mib xvfb_cpu_s_per_min procs sent_kbps
+while read -r name cpu peak xcpu procs kbps; do
   cpu_per_minute[$name]=$(echo "scale=3; $cpu * 60 / ($ticks_per_second * $seconds)" | bc)
-  printf '%-16s %14.3f %14.1f %16.3f %6s %9s\n' "$name" "${cpu_per_minute[$name]}" \
+  printf '%-20s %14.3f %14.1f %16.3f %6s %9s\n' "$name" "${cpu_per_minute[$name]}" \
     "$(echo "scale=1; $peak / 1024" | bc)" "$(echo "scale=3; $xcpu * 60 / ($ticks_per_second * $seconds)" | bc)" \
     "$procs" "$kbps"
-done
+done < <(printf '%s\n' "${results[@]}" | sort -k1,1 -k2,2n | awk '
+  { rows[$1] = rows[$1] "\n" $0; count[$1]++ }
+  END {
+    for (name in rows) {
+      n = split(substr(rows[name], 2), lines, "\n")
+      print lines[int((n + 1) / 2)]
+    }
+  }' | sort)
 ratio() {
   local top=${cpu_per_minute[$1]:-} bottom=${cpu_per_minute[$2]:-}
   if [ -z "$top" ] || [ -z "$bottom" ] || [ "$(echo "$bottom == 0" | bc)" -eq 1 ]; then
-    printf '%-28s %s\n' "$1/$2 CPU:" "n/a"
+    printf '%-36s %s\n' "$1/$2 CPU:" "n/a"
   else
-    printf '%-28s %.2f\n' "$1/$2 CPU:" "$(echo "scale=4; $top / $bottom" | bc)"
+    printf '%-36s %.2f\n' "$1/$2 CPU:" "$(echo "scale=4; $top / $bottom" | bc)"
   fi
 }
 echo
 ratio velmaru-hidden darkice
+ratio velmaru-lame-hidden darkice
 ratio velmaru-shown butt

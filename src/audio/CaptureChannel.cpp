@@ -12,8 +12,9 @@ namespace velmaru {
 namespace {
 
 constexpr std::chrono::milliseconds kOpenTimeout{3000};
-// Small fragments keep the blocks steady instead of arriving in bursts.
-constexpr pa_usec_t kFragmentUsec = 20000;
+// One fragment per block: the server wakes us once per block, yet still asks its source for a
+// steady latency, so blocks do not arrive in bursts.
+constexpr pa_usec_t kFragmentUsec = 100000;
 
 std::size_t wholeFrames(std::size_t bytes, const AudioFormat& format) {
     const auto frame = static_cast<std::size_t>(format.bytesPerFrame());

@@ -4,10 +4,11 @@
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <pthread.h>
-#include <semaphore>
 
 namespace velmaru {
 
@@ -41,6 +42,10 @@ struct TMeterThread::Shared {
     Hooks hooks;
     Cycle cycle;
     std::atomic<bool> stopping{false};
+    // Wakes the meter thread from its pause, or from waiting on the main thread, at once: no
+    // polling while the program runs, an immediate end when it closes.
+    std::mutex mutex;
+    std::condition_variable wake;
 };
 
 TMeterThread::TMeterThread(Hooks hooks, QObject* mainThread)
@@ -56,27 +61,33 @@ TMeterThread::~TMeterThread() {
 }
 
 void TMeterThread::stop() {
-    FShared->stopping.store(true);
+    {
+        const std::lock_guard lock(FShared->mutex);
+        FShared->stopping.store(true);
+    }
+    FShared->wake.notify_all();
 }
 
 bool TMeterThread::onMainThread(const std::function<void(Cycle&)>& step) {
     if (!step)
         return true;
-    auto done = std::make_shared<std::binary_semaphore>(0);
+    auto done = std::make_shared<bool>(false);
     std::shared_ptr<Shared> shared = FShared;
     QMetaObject::invokeMethod(
         FMainThread,
         [shared, done, step] {
             if (!shared->stopping.load())
                 step(shared->cycle);
-            done->release();
+            {
+                const std::lock_guard lock(shared->mutex);
+                *done = true;
+            }
+            shared->wake.notify_all();
         },
         Qt::QueuedConnection);
-    // The main thread may be busy closing the program: never wait for it unboundedly.
-    while (!done->try_acquire_for(std::chrono::milliseconds(50))) {
-        if (FShared->stopping.load())
-            return false;
-    }
+    // The main thread may be busy closing the program: stop() ends the wait.
+    std::unique_lock lock(FShared->mutex);
+    FShared->wake.wait(lock, [&] { return *done || FShared->stopping.load(); });
     return !FShared->stopping.load();
 }
 
@@ -99,8 +110,8 @@ void TMeterThread::run() {
         } catch (...) {
             // A bad cycle is skipped; the meters go on with the next one.
         }
-        for (int slept = 0; slept < 80 && !FShared->stopping.load(); slept += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::unique_lock lock(FShared->mutex);
+        FShared->wake.wait_for(lock, std::chrono::milliseconds(80), [&] { return FShared->stopping.load(); });
     }
 }
 

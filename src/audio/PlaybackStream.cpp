@@ -17,6 +17,9 @@ namespace {
 constexpr std::chrono::milliseconds kOpenTimeout{3000};
 // What the DJ hears lags the mix by about this much.
 constexpr pa_usec_t kTargetLatencyUsec = 150000;
+// The mix arrives in blocks of 100 ms: asking for less than half a block at a time only wakes the
+// server and us for nothing.
+constexpr pa_usec_t kRequestUsec = 50000;
 
 } // namespace
 
@@ -55,8 +58,9 @@ bool PlaybackStream::start(const std::string& device) {
     pa_stream_set_state_callback(FStream, onStateChange, this);
     pa_stream_set_write_callback(FStream, onWritable, this);
     pa_buffer_attr buffer{};
-    buffer.maxlength = buffer.prebuf = buffer.minreq = buffer.fragsize = static_cast<std::uint32_t>(-1);
+    buffer.maxlength = buffer.prebuf = buffer.fragsize = static_cast<std::uint32_t>(-1);
     buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatencyUsec, &sampleFormat));
+    buffer.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &sampleFormat));
     if (pa_stream_connect_playback(FStream, device.empty() ? nullptr : device.c_str(), &buffer,
                                    PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
         return false;

@@ -35,8 +35,10 @@ static_assert(EncoderProcess::kQueueBytes ==
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr auto kFlushBound = 2s;
 constexpr auto kDrainBound = 5s;
-// How long a worker sleeps before it looks at the stop flags again.
+// How long a worker blocked on the child looks away from the stop flags and deadlines.
 constexpr int kPollMs = 100;
+// How long an idle worker sleeps: new sound, the child's output and stop() all wake it sooner.
+constexpr int kIdleMs = 1000;
 // Grace periods of a child that outlives its input: to exit, then after SIGTERM, then after SIGKILL.
 constexpr int kExitGraceMs = 1000;
 constexpr int kTermGraceMs = 1000;
@@ -244,7 +246,7 @@ void EncoderProcess::runWriter() {
                     break;
                 }
                 pollfd wake{FChannels.wakeFd, POLLIN, 0};
-                if (::poll(&wake, 1, kPollMs) > 0) {
+                if (::poll(&wake, 1, kIdleMs) > 0) {
                     eventfd_t ignored = 0;
                     ::eventfd_read(FChannels.wakeFd, &ignored);
                 }
@@ -283,7 +285,7 @@ void EncoderProcess::runReader() {
             break;
         }
         pollfd output{FChannels.stdoutFd, POLLIN, 0};
-        const int ready = ::poll(&output, 1, kPollMs);
+        const int ready = ::poll(&output, 1, kIdleMs);
         if (ready == 0 || (ready < 0 && errno == EINTR)) {
             continue;
         }
