@@ -25,10 +25,6 @@ int thresholdLevel(int position) {
     return static_cast<int>(roundEven(barGain(position) * 32767));
 }
 
-void post(int message, const std::vector<std::int16_t>& buffer, std::size_t bytes) {
-    TThreadSyncs::postCopy(message, buffer.data(), bytes);
-}
-
 } // namespace
 
 TRelayMixer::TRelayMixer(const MixerControls& controls, Graph graph, std::atomic<int>& syncCounter)
@@ -97,9 +93,11 @@ void TRelayMixer::process(HeapBlock& block) {
         AboutMax.store(peak);
     }
 
-    post(msg::MeterBufferOfLive, FLive, bytes);
-    post(msg::MeterBufferOfSkype, FVoice, bytes);
-    post(msg::MeterBufferOfMix, FLoopback, bytes);
+    // The block's messages reach the hub together, in this order, with one wake-up.
+    TThreadSyncs::Batch messages;
+    messages.addCopy(msg::MeterBufferOfLive, FLive.data(), bytes);
+    messages.addCopy(msg::MeterBufferOfSkype, FVoice.data(), bytes);
+    messages.addCopy(msg::MeterBufferOfMix, FLoopback.data(), bytes);
 
     if (c.SpeedMasterMute.load()) {
         std::fill(FOut.begin(), FOut.end(), std::int16_t{0});
@@ -125,22 +123,23 @@ void TRelayMixer::process(HeapBlock& block) {
     if (EncoderOutput* encoder = Encoder.load(); encoder && encoder->connected())
         encoder->write(reinterpret_cast<const std::uint8_t*>(FOut.data()), bytes);
 
-    post(msg::MeterBuffer, FOut, bytes);
-    TThreadSyncs::post(msg::CountDown);
+    messages.addCopy(msg::MeterBuffer, FOut.data(), bytes);
+    messages.add(msg::CountDown);
 
     switch (Wizard.load()) {
     case WizardTap::Player:
-        post(msg::LiveCopy, FPlayer, bytes);
+        messages.addCopy(msg::LiveCopy, FPlayer.data(), bytes);
         break;
     case WizardTap::Live:
-        post(msg::LiveCopy, FLive, bytes);
+        messages.addCopy(msg::LiveCopy, FLive.data(), bytes);
         break;
     case WizardTap::Last:
-        post(msg::LiveCopy, FOut, bytes);
+        messages.addCopy(msg::LiveCopy, FOut.data(), bytes);
         break;
     case WizardTap::None:
         break;
     }
+    messages.post();
 }
 
 } // namespace velmaru

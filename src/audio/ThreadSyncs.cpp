@@ -10,18 +10,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace velmaru {
 namespace {
 
 const QEvent::Type kHubEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// One or more messages of one sender, handled one after another in the order they were added.
 class HubEvent : public QEvent {
 public:
-    HubEvent(int message, HeapBlock block)
-        : QEvent(kHubEventType), Message(message), Block(std::move(block)) {}
-    const int Message;
-    HeapBlock Block;
+    explicit HubEvent(std::vector<TThreadSyncs::Message> messages)
+        : QEvent(kHubEventType), Messages(std::move(messages)) {}
+    std::vector<TThreadSyncs::Message> Messages;
 };
 
 // The one hub, and how many posters are between reading it and handing it their event: the hub's
@@ -54,12 +55,26 @@ TThreadSyncs::~TThreadSyncs() {
 }
 
 bool TThreadSyncs::post(int message, HeapBlock block) {
+    std::vector<Message> messages;
+    messages.push_back({message, std::move(block)});
+    return postAll(std::move(messages));
+}
+
+bool TThreadSyncs::postAll(std::vector<Message> messages) {
     postersInFlight.fetch_add(1);
     TThreadSyncs* hub = activeHub.load();
-    if (hub)
-        QCoreApplication::postEvent(hub, std::make_unique<HubEvent>(message, std::move(block)).release());
+    if (hub && !messages.empty())
+        QCoreApplication::postEvent(hub, std::make_unique<HubEvent>(std::move(messages)).release());
     postersInFlight.fetch_sub(1);
     return hub != nullptr;
+}
+
+void TThreadSyncs::Batch::add(int message, HeapBlock block) {
+    FMessages.push_back({message, std::move(block)});
+}
+
+bool TThreadSyncs::Batch::post() {
+    return postAll(std::exchange(FMessages, {}));
 }
 
 void TThreadSyncs::sendQueueWrite(const void* data, int size) {
@@ -78,8 +93,8 @@ void TThreadSyncs::sendQueueWrite(const void* data, int size) {
 bool TThreadSyncs::event(QEvent* e) {
     if (e->type() != kHubEventType)
         return QObject::event(e);
-    auto* hubEvent = static_cast<HubEvent*>(e);
-    dispatch(hubEvent->Message, std::move(hubEvent->Block));
+    for (Message& message : static_cast<HubEvent*>(e)->Messages)
+        dispatch(message.number, std::move(message.block));
     return true;
 }
 

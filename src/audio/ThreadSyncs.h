@@ -7,6 +7,7 @@
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace velmaru {
 
@@ -27,12 +28,32 @@ public:
                  ErrorReport errorProc);
     ~TThreadSyncs() override;
 
+    struct Message {
+        int number;
+        HeapBlock block;
+    };
+
     // From any thread. Posts to the one hub if it exists; otherwise the block is simply released and
     // false returned.
     static bool post(int message, HeapBlock block = {});
     static bool postCopy(int message, const void* data, std::size_t size) {
         return post(message, HeapBlock::copyOf(data, size));
     }
+
+    // Messages a sender collects and posts together: the hub handles them in the order added, and the
+    // main thread is woken once for all of them.
+    class Batch {
+    public:
+        void add(int message, HeapBlock block = {});
+        void addCopy(int message, const void* data, std::size_t size) {
+            add(message, HeapBlock::copyOf(data, size));
+        }
+        // Posts what was added, as post() does, and starts afresh.
+        bool post();
+
+    private:
+        std::vector<Message> FMessages;
+    };
     // 0x8020, sent synchronously by the voice-chat receiver: the bytes are copied into SkypeQueue
     // before this returns, so the sender keeps its buffer. No data clears the queue.
     static void sendQueueWrite(const void* data, int size);
@@ -49,6 +70,7 @@ private:
     void MeterBufferOfLive(const HeapBlock& block);
     void MeterBufferOfSkype(const HeapBlock& block);
     void MeterBufferOfMix(const HeapBlock& block);
+    static bool postAll(std::vector<Message> messages);
     void QueueWrite(const void* data, int size);
     void LiveCopy(const HeapBlock& block);
     void CountDown();

@@ -9,12 +9,17 @@
 namespace velmaru {
 
 TMusicGauge::TMusicGauge(QWidget* parent) : QWidget(parent) {
-    // Peak release counts these ticks; whatever the platform makes of 1 ms is good enough.
-    // The gauge's tick is the platform's default timer resolution, about 16 ms, so a hold of 10
-    // ticks lasts about a sixth of a second. It only runs while a peak is held: an idle or hidden
-    // meter costs nothing.
-    FInterrupt.setInterval(16);
-    connect(&FInterrupt, &QTimer::timeout, this, &TMusicGauge::InterruptTick);
+    // Every pixel is painted each time: nothing beneath needs repainting with it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Peak release counts ticks of the platform's default timer resolution, about 16 ms, so a hold
+    // of 10 ticks lasts about a sixth of a second. Rather than tick while a peak is held (a steady
+    // tone holds one for ever), one timer is set for the whole hold each time the peak is raised and
+    // stands for the ticks it covers: a gauge costs no wake-ups until its peak is due to go.
+    FInterrupt.setSingleShot(true);
+    connect(&FInterrupt, &QTimer::timeout, this, [this] {
+        FPPTime = std::max(FPPTime, FPeakHoldTime);
+        releaseDuePeak();
+    });
 }
 
 void TMusicGauge::setZoneAB(double percent) {
@@ -55,11 +60,18 @@ void TMusicGauge::setMinValue(int value) {
 void TMusicGauge::setProgress(int value) {
     FBeforeProgress = FProgress;
     FProgress = value;
-    update();
+    // An unchanged reading looks the same: a held peak it would renew is released by the timer,
+    // which repaints then.
+    if (value != FBeforeProgress)
+        update();
 }
 
 void TMusicGauge::InterruptTick() {
     ++FPPTime;
+    releaseDuePeak();
+}
+
+void TMusicGauge::releaseDuePeak() {
     if (FPPTime >= FPeakHoldTime && FPeak > 0.0) {
         update();
         FPeak = 0.0;
@@ -112,8 +124,7 @@ void TMusicGauge::renderBase() {
         if (p >= FPeakThreshold && p >= FPeak) {
             FPeak = p;
             FPPTime = 0;
-            if (!FInterrupt.isActive())
-                FInterrupt.start();
+            FInterrupt.start(static_cast<int>(std::min<unsigned>(FPeakHoldTime, 1u << 20)) * kTickMs);
         }
         if (FPeak > 0.0)
             base.fillRect(QRect(0, yOf(FPeak / 100.0 * h), w, 1), Qt::white);

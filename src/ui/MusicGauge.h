@@ -29,7 +29,7 @@ public:
 
     bool PeakHold() const { return FPeakHold; }
     void setPeakHold(bool hold) { FPeakHold = hold; }
-    // How long a peak stays, in ticks of the 1 ms hold timer.
+    // How long a peak stays, in ticks of the hold timer (kTickMs each).
     unsigned PeakHoldTime() const { return FPeakHoldTime; }
     void setPeakHoldTime(unsigned ticks) { FPeakHoldTime = ticks; }
     // Only readings at or above this percentage are held.
@@ -44,11 +44,13 @@ public:
     void setMinValue(int value);
     int Progress() const { return FProgress; }
     int BeforeProgress() const { return FBeforeProgress; }
-    // Repaints at once: the meter thread's readings arrive at the display rate.
+    // Repaints on a changed reading: the meter thread's readings arrive at the display rate.
     void setProgress(int value);
 
-    // One tick of the hold timer; the timer drives it, tests may too.
+    // One tick of the hold timer. The timer stands for all the ticks of a hold at once; tests may
+    // tick one by one.
     void InterruptTick();
+    static constexpr int kTickMs = 16;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +60,7 @@ private:
     double percent() const;
     int yOf(double v) const;
     void renderBase();
+    void releaseDuePeak();
 
     double FZoneAB = 80.0;
     double FZoneBC = 60.0;

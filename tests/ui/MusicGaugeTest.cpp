@@ -150,4 +150,26 @@ TEST_F(MusicGaugeTest, HoldTimerReleasesThePeakByItself) {
     EXPECT_EQ(gauge->Peak(), 0.0);
 }
 
+TEST_F(MusicGaugeTest, RaisingThePeakAgainRestartsTheWholeHold) {
+    gauge->setPeakHoldTime(30); // 480 ms
+    const auto waitFor = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    gauge->setProgress(0);
+    shot();
+    waitFor(300);
+    ASSERT_EQ(gauge->Peak(), 100.0);
+    shot(); // the same reading renews the held peak
+    QElapsedTimer sinceRenewal;
+    sinceRenewal.start();
+    while (gauge->Peak() > 0.0 && sinceRenewal.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(gauge->Peak(), 0.0);
+    // Coarse timers may fire up to 5 % early, never sooner.
+    EXPECT_GE(sinceRenewal.elapsed(), 30 * TMusicGauge::kTickMs * 95 / 100);
+}
+
 } // namespace
