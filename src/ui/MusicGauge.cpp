@@ -58,11 +58,15 @@ void TMusicGauge::setMinValue(int value) {
 }
 
 void TMusicGauge::setProgress(int value) {
+    const double before = percent();
     FBeforeProgress = FProgress;
     FProgress = value;
-    // An unchanged reading looks the same: a held peak it would renew is released by the timer,
-    // which repaints then.
-    if (value != FBeforeProgress)
+    // Repaint only when the picture changes: the bar's height in whole rows, or a peak line that
+    // rises. A reading that only renews the held peak skips it; the release repaints, and that
+    // paint takes the reading up again, so the line stays where it is.
+    const double now = percent();
+    const bool peakRises = FPeakHold && now >= FPeakThreshold && now > FPeak;
+    if (barRows(now) != barRows(before) || peakRises)
         update();
 }
 
@@ -100,6 +104,10 @@ double TMusicGauge::percent() const {
     return std::clamp(p, 0.0, 100.0);
 }
 
+double TMusicGauge::barRows(double percentOfScale) const {
+    return levels::roundEven(height() * percentOfScale / 100.0);
+}
+
 // Heights count up from the bottom edge.
 int TMusicGauge::yOf(double v) const {
     return static_cast<int>(levels::roundEven(height() - v));
@@ -109,9 +117,6 @@ void TMusicGauge::renderBase() {
     const int w = width();
     const int h = height();
     const double p = percent();
-    const auto heightOf = [h](double percentOfScale) {
-        return levels::roundEven(h * percentOfScale / 100.0);
-    };
     // Everything from row y down to the bottom edge.
     const auto fillUpTo = [w, h](QPainter& painter, int y, const QColor& color) {
         painter.fillRect(QRect(0, y, w, std::max(0, h - y)), color);
@@ -119,7 +124,7 @@ void TMusicGauge::renderBase() {
 
     QPainter base(&FBase);
     base.fillRect(FBase.rect(), Qt::black);
-    fillUpTo(base, yOf(heightOf(p)), Qt::white);
+    fillUpTo(base, yOf(barRows(p)), Qt::white);
     if (FPeakHold) {
         if (p >= FPeakThreshold && p >= FPeak) {
             FPeak = p;
@@ -132,8 +137,8 @@ void TMusicGauge::renderBase() {
 
     QPainter bar(&FBar);
     bar.fillRect(FBar.rect(), FZoneAColor);
-    fillUpTo(bar, yOf(heightOf(FZoneAB)), FZoneBColor);
-    fillUpTo(bar, yOf(heightOf(FZoneBC)), FZoneCColor);
+    fillUpTo(bar, yOf(barRows(FZoneAB)), FZoneBColor);
+    fillUpTo(bar, yOf(barRows(FZoneBC)), FZoneCColor);
     bar.end();
 
     // White keeps the zone colour underneath, black stays black.

@@ -58,6 +58,8 @@ protected:
 
 private:
     double percent() const;
+    // Rows of the gauge's height that `percentOfScale` fills.
+    double barRows(double percentOfScale) const;
     int yOf(double v) const;
     void renderBase();
     void releaseDuePeak();
