@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# CPU and memory cost of a live broadcast: velmaru (main window hidden, then shown), DarkIce and
-# BUTT, one after another, each sending 128 kbps stereo MP3 at 44.1 kHz of the same 1 kHz tone
-# from a private PulseAudio to a private Icecast 2 on 127.0.0.1.
+# CPU and memory cost of a live broadcast: velmaru (main window hidden, and shown; the in-process MP3
+# encoder, and LAME as a child process), DarkIce and BUTT, all at once, each sending 128 kbps stereo
+# MP3 at 44.1 kHz of the same 1 kHz tone from a private PulseAudio to a private Icecast 2 on
+# 127.0.0.1.
 #
 # Usage: bench/broadcast_cpu.sh [path/to/velmaru]   (default: build/bin/velmaru next to this folder)
-# BENCH_SECONDS sets the measured time per program (default 60); BENCH_PROGRAMS picks some of
-# "velmaru-hidden velmaru-shown velmaru-lame-hidden darkice butt" (default all); BENCH_ROUNDS how
-# often each runs (default 3). The table gives each program's median round.
+# BENCH_SECONDS sets the measured time per round (default 60); BENCH_ROUNDS the number of rounds
+# (default 3); BENCH_PROGRAMS picks some of "velmaru-hidden velmaru-shown velmaru-lame-hidden
+# darkice butt" (default all). The table gives each program's median round. BENCH_KEEP=1 keeps the
+# work folder with every program's log.
 # DarkIce and BUTT come from Debian; a missing one is installed with apt-get when running as root,
 # otherwise skipped.
 #
@@ -204,7 +206,7 @@ wait_for_mount() {
 # --- X: one virtual screen for the programs with windows.
 start_x() {
   display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 2560x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   started+=("$xvfb")
   export DISPLAY=$display
@@ -215,44 +217,60 @@ start_x() {
   fail "Xvfb did not start on $display"
 }
 
-# --- Measurement: CPU over the window and peak memory of a process tree, added to the table.
+# --- Measurement: every program of a round runs at once and is measured over the same window, so
+# that a slow spell of the machine falls on all of them alike. CPU and peak memory are those of each
+# program's process tree; the X server's CPU over the window is shared by the programs shown.
 results=()
-measure() {
-  local name=$1 root=$2 pid
-  local -A before=()
-  local x_before x_after cpu=0 peak bytes_before bytes_after
-  while read -r pid value; do before[$pid]=$value; done < <(ticks_of $(tree_of "$root"))
+round_names=()
+round_pids=()
+round_mounts=()
+on_air() { # name pid mount
+  round_names+=("$1")
+  round_pids+=("$2")
+  round_mounts+=("$3")
+}
+
+measure_round() {
+  local index name pid value x_before x_after comm
+  local -A before=() bytes_before=()
+  for index in "${!round_names[@]}"; do
+    while read -r pid value; do before[$pid]=$value; done < <(ticks_of $(tree_of "${round_pids[index]}"))
+    bytes_before[$index]=$(bytes_read "${round_mounts[index]}")
+  done
   x_before=$(ticks_of "$xvfb" | cut -d' ' -f2)
-  bytes_before=$(bytes_read "$3")
-  log "$name: measuring for $seconds s"
+  log "measuring ${round_names[*]} for $seconds s"
   sleep "$seconds"
-  kill -0 "$root" 2>/dev/null || fail "$name ended during the measurement"
-  mount_is_up "$3" || log "WARNING: $name's mount $3 went off air during the measurement"
-  local tree=($(tree_of "$root"))
-  # A descendant that appeared meanwhile counts whole; one that ended is lost (it is rare here).
-  local comm
-  while read -r pid value; do
-    cpu=$((cpu + value - ${before[$pid]:-0}))
-    comm=$(cat "/proc/$pid/comm" 2>/dev/null)
-    log "  $name: ${comm:-?} ($pid) $(echo "scale=3; ($value - ${before[$pid]:-0}) * 60 / ($ticks_per_second * $seconds)" | bc) CPU s/min"
-  done < <(ticks_of "${tree[@]}")
   x_after=$(ticks_of "$xvfb" | cut -d' ' -f2)
-  bytes_after=$(bytes_read "$3")
-  peak=$(peak_kib_of "${tree[@]}")
-  results+=("$name $cpu $peak $((x_after - x_before)) ${#tree[@]} $(((${bytes_after:-0} - ${bytes_before:-0}) * 8 / 1000 / seconds))")
+  for index in "${!round_names[@]}"; do
+    name=${round_names[index]}
+    kill -0 "${round_pids[index]}" 2>/dev/null || fail "$name ended during the measurement"
+    mount_is_up "${round_mounts[index]}" || log "WARNING: $name went off air during the measurement"
+    local tree=($(tree_of "${round_pids[index]}")) cpu=0 bytes_after
+    # A descendant that appeared meanwhile counts whole; one that ended is lost (it is rare here).
+    while read -r pid value; do
+      cpu=$((cpu + value - ${before[$pid]:-0}))
+      comm=$(cat "/proc/$pid/comm" 2>/dev/null)
+      log "  $name: ${comm:-?} ($pid) $(echo "scale=3; ($value - ${before[$pid]:-0}) * 60 / ($ticks_per_second * $seconds)" | bc) CPU s/min"
+    done < <(ticks_of "${tree[@]}")
+    bytes_after=$(bytes_read "${round_mounts[index]}")
+    results+=("$name $cpu $(peak_kib_of "${tree[@]}") $((x_after - x_before)) ${#tree[@]} $(((${bytes_after:-0} - ${bytes_before[$index]:-0}) * 8 / 1000 / seconds))")
+  done
+  for pid in "${round_pids[@]}"; do stop_tree "$pid"; done
+  round_names=() round_pids=() round_mounts=()
 }
 
 # --- velmaru: a fresh copy of the program folder with its settings for this run.
-velmaru_window() {
-  xdotool search --onlyvisible --name '^ベルマル$' 2>/dev/null | while read -r w; do
+velmaru_window() { # pid
+  xdotool search --onlyvisible --pid "$1" --name '^ベルマル$' 2>/dev/null | while read -r w; do
     width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     [ "${width:-0}" -ge 800 ] && echo "$w"
   done | head -n 1
 }
 
-# run_velmaru NAME SHOWN ENGINE: ENGINE "acm" is the in-process MP3 encoder (profile 17 is
-# 44,100 Hz, 128 kbps, stereo), "lame" the LAME encoder run as a child process.
-run_velmaru() {
+# start_velmaru NAME SHOWN ENGINE: ENGINE "acm" is the in-process MP3 encoder (profile 17 is
+# 44,100 Hz, 128 kbps, stereo), "lame" the LAME encoder run as a child process. The hidden ones go on
+# air first and are unmapped, so that the click always finds the window it is meant for.
+start_velmaru() {
   local name=$1 shown=$2 engine=$3 mount=/$1-$round folder=$work/$1-$round window="" acm=0 lame=0
   [ "$engine" = acm ] && acm=1 || lame=1
   mkdir -p "$folder"
@@ -265,7 +283,7 @@ run_velmaru() {
   local pid=$!
   started+=("$pid")
   for _ in $(seq 100); do
-    window=$(velmaru_window)
+    window=$(velmaru_window "$pid")
     [ -n "$window" ] && break
     sleep 0.1
   done
@@ -276,11 +294,9 @@ run_velmaru() {
   wait_for_mount "$mount" || fail "$name: $mount not on air within 30 s ($(tail -5 "$folder/run.log"))"
   if [ "$shown" = no ]; then
     xdotool windowunmap --sync "$window"
-    [ -z "$(velmaru_window)" ] || log "WARNING: $name: the main window is still mapped"
+    [ -z "$(velmaru_window "$pid")" ] || log "WARNING: $name: the main window is still mapped"
   fi
-  sleep 2 # settle after the start (and the unmap)
-  measure "$name" "$pid" "$mount"
-  stop_tree "$pid"
+  on_air "$name" "$pid" "$mount"
 }
 
 # Installs a Debian package when missing and allowed; false when it is not there afterwards.
@@ -293,7 +309,7 @@ ensure_package() {
   command -v "$1" >/dev/null
 }
 
-run_darkice() {
+start_darkice() {
   local folder=$work/darkice
   mkdir -p "$folder"
   cat >"$folder/darkice.cfg" <<EOF
@@ -325,14 +341,12 @@ EOF
   local pid=$!
   started+=("$pid")
   wait_for_mount /darkice-$round || fail "DarkIce: not on air within 30 s ($(tail -5 "$folder/run.log"))"
-  sleep 2
-  measure darkice "$pid" /darkice-$round
-  stop_tree "$pid"
+  on_air darkice "$pid" /darkice-$round
 }
 
 # BUTT reads ~/.buttrc; connect_at_startup makes it go on air without a click. Its audio goes
 # through PortAudio's ALSA "default", which the pulse ALSA plugin sends to our PulseAudio.
-run_butt() {
+start_butt() {
   local folder=$work/butt
   mkdir -p "$folder"
   cat >"$folder/.buttrc" <<EOF
@@ -390,9 +404,11 @@ EOF
     stop_tree "$pid"
     return
   fi
-  sleep 2
-  measure butt "$pid" /butt-$round
-  stop_tree "$pid"
+  # Beside velmaru's window rather than over it.
+  xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | while read -r w; do
+    xdotool windowmove "$w" 1400 0 2>/dev/null
+  done
+  on_air butt "$pid" /butt-$round
 }
 
 # --- Run.
@@ -403,20 +419,21 @@ done
 start_pulse
 start_icecast
 start_x
-log "PulseAudio tone, Icecast on 127.0.0.1:$port, X on $DISPLAY; $seconds s per program"
+log "PulseAudio tone, Icecast on 127.0.0.1:$port, X on $DISPLAY; $seconds s per round"
 
 wanted() { [[ " $programs " == *" $1 "* ]]; }
 have_darkice=no have_butt=no
 wanted darkice && { ensure_package darkice && have_darkice=yes || log "SKIP darkice: not installed"; }
 wanted butt && { ensure_package butt && have_butt=yes || log "SKIP butt: not installed"; }
-# Rounds take turns, so that a slow spell of the machine falls on every program alike.
 for ((round = 1; round <= rounds; round++)); do
   log "round $round of $rounds"
-  wanted velmaru-hidden && run_velmaru velmaru-hidden no acm
-  wanted velmaru-shown && run_velmaru velmaru-shown yes acm
-  wanted velmaru-lame-hidden && run_velmaru velmaru-lame-hidden no lame
-  [ "$have_darkice" = yes ] && run_darkice
-  [ "$have_butt" = yes ] && run_butt
+  wanted velmaru-hidden && start_velmaru velmaru-hidden no acm
+  wanted velmaru-lame-hidden && start_velmaru velmaru-lame-hidden no lame
+  wanted velmaru-shown && start_velmaru velmaru-shown yes acm
+  [ "$have_darkice" = yes ] && start_darkice
+  [ "$have_butt" = yes ] && start_butt
+  sleep 2 # settle after the starts (and the unmaps)
+  measure_round
 done
 
 # --- Table, each program's median round: CPU seconds per minute of broadcast, peak RSS, X server

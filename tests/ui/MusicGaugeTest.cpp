@@ -151,7 +151,7 @@ TEST_F(MusicGaugeTest, HoldTimerReleasesThePeakByItself) {
 }
 
 TEST_F(MusicGaugeTest, RaisingThePeakAgainRestartsTheWholeHold) {
-    gauge->setPeakHoldTime(30); // 480 ms
+    gauge->setPeakHoldTime(60); // 960 ms
     const auto waitFor = [](int ms) {
         QElapsedTimer waited;
         waited.start();
@@ -169,7 +169,7 @@ TEST_F(MusicGaugeTest, RaisingThePeakAgainRestartsTheWholeHold) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(gauge->Peak(), 0.0);
     // Coarse timers may fire up to 5 % early, never sooner.
-    EXPECT_GE(sinceRenewal.elapsed(), 30 * TMusicGauge::kTickMs * 95 / 100);
+    EXPECT_GE(sinceRenewal.elapsed(), 60 * TMusicGauge::kTickMs * 95 / 100);
 }
 
 } // namespace
