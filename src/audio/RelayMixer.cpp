@@ -93,7 +93,8 @@ void TRelayMixer::process(HeapBlock& block) {
         AboutMax.store(peak);
     }
 
-    // The block's messages reach the hub together, in this order, with one wake-up.
+    // The block's messages, the in-process encoder's among them, reach the hub together, in this
+    // order, with one wake-up.
     TThreadSyncs::Batch messages;
     messages.addCopy(msg::MeterBufferOfLive, FLive.data(), bytes);
     messages.addCopy(msg::MeterBufferOfSkype, FVoice.data(), bytes);

@@ -54,7 +54,14 @@ TThreadSyncs::~TThreadSyncs() {
     // QObject's destructor drops the events still queued for the hub; each frees its block.
 }
 
+// The batch being collected on this thread, if any: what the thread posts meanwhile joins it.
+static thread_local TThreadSyncs::Batch* openBatch = nullptr;
+
 bool TThreadSyncs::post(int message, HeapBlock block) {
+    if (openBatch) {
+        openBatch->add(message, std::move(block));
+        return activeHub.load() != nullptr;
+    }
     std::vector<Message> messages;
     messages.push_back({message, std::move(block)});
     return postAll(std::move(messages));
@@ -67,6 +74,17 @@ bool TThreadSyncs::postAll(std::vector<Message> messages) {
         QCoreApplication::postEvent(hub, std::make_unique<HubEvent>(std::move(messages)).release());
     postersInFlight.fetch_sub(1);
     return hub != nullptr;
+}
+
+TThreadSyncs::Batch::Batch() {
+    if (!openBatch)
+        openBatch = this;
+}
+
+TThreadSyncs::Batch::~Batch() {
+    if (openBatch == this)
+        openBatch = nullptr;
+    post();
 }
 
 void TThreadSyncs::Batch::add(int message, HeapBlock block) {

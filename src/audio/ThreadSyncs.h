@@ -41,9 +41,15 @@ public:
     }
 
     // Messages a sender collects and posts together: the hub handles them in the order added, and the
-    // main thread is woken once for all of them.
+    // main thread is woken once for all of them. While a batch lives, whatever its thread posts joins
+    // it in turn (an in-process encoder's output, say); it posts the rest when it ends.
     class Batch {
     public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
         void add(int message, HeapBlock block = {});
         void addCopy(int message, const void* data, std::size_t size) {
             add(message, HeapBlock::copyOf(data, size));
