@@ -42,6 +42,7 @@ struct TMeterThread::Shared {
     Hooks hooks;
     Cycle cycle;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> resting{false};
     // Wakes the meter thread from its pause, or from waiting on the main thread, at once: no
     // polling while the program runs, an immediate end when it closes.
     std::mutex mutex;
@@ -64,6 +65,15 @@ void TMeterThread::stop() {
     {
         const std::lock_guard lock(FShared->mutex);
         FShared->stopping.store(true);
+    }
+    FShared->wake.notify_all();
+}
+
+void TMeterThread::setResting(bool resting) {
+    {
+        const std::lock_guard lock(FShared->mutex);
+        if (FShared->resting.exchange(resting) == resting)
+            return;
     }
     FShared->wake.notify_all();
 }
@@ -95,6 +105,12 @@ void TMeterThread::run() {
     pthread_setname_np(pthread_self(), "velmaru-meter");
     Cycle& cycle = FShared->cycle;
     while (!FShared->stopping.load()) {
+        {
+            std::unique_lock lock(FShared->mutex);
+            FShared->wake.wait(lock, [&] { return FShared->stopping.load() || !FShared->resting.load(); });
+        }
+        if (FShared->stopping.load())
+            break;
         try {
             cycle.frames.fill(0);
             cycle.full = false;

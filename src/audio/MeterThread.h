@@ -57,6 +57,9 @@ public:
     TMeterThread& operator=(const TMeterThread&) = delete;
 
     void stop();
+    // While nobody can see a meter, the cycles rest: the thread sleeps until told otherwise and
+    // leaves the main thread alone.
+    void setResting(bool resting);
 
 private:
     struct Shared;

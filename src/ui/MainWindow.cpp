@@ -56,6 +56,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace velmaru {
 namespace {
@@ -155,6 +156,9 @@ void TForm1::FormCreate(const QString& programFolder) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A window shown, hidden, minimised or covered whole changes whether any meter can be seen.
+    if (event->type() == QEvent::Expose)
+        updateMetersSeen();
     // The Pause key mutes the live input from anywhere in the program.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause &&
         !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched->isWidgetType() &&
@@ -256,6 +260,16 @@ void TForm1::MeterProc() {
     };
     hooks.show = [this](const TMeterThread::Cycle& cycle) { showMeterCycle(cycle); };
     MeterThread = std::make_unique<TMeterThread>(std::move(hooks), this);
+    updateMetersSeen();
+}
+
+void TForm1::updateMetersSeen() {
+    if (!MeterThread)
+        return;
+    const auto seen = [](const QWidget* window) {
+        return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+    };
+    MeterThread->setResting(!seen(this) && !seen(DialogController.get()) && !seen(FormGraph->window()));
 }
 
 void TForm1::showMeterCycle(const TMeterThread::Cycle& cycle) {

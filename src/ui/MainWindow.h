@@ -129,6 +129,8 @@ private:
     void dockPages();
     void MeterProc();
     void showMeterCycle(const TMeterThread::Cycle& cycle);
+    // Rests the meter cycles while no window that shows a meter is on screen.
+    void updateMetersSeen();
     // Shutdown.
     bool FormCloseQuery();
     void FormClose();

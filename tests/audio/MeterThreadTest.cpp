@@ -84,3 +84,39 @@ TEST(MeterThread, FullWindowsAreAnalysedAndShownOnTheMainThread) {
     EXPECT_EQ(shown[0].right, 32768);
     EXPECT_FALSE(wrongThread);
 }
+
+TEST(MeterThread, RestingCyclesLeaveTheMainThreadAloneUntilResumed) {
+    QObject mainThread;
+    int takes = 0;
+    TMeterThread meter({[&](TMeterThread::Cycle&) { ++takes; }, {}, {}}, &mainThread);
+    const auto runFor = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    runFor(300);
+    EXPECT_GT(takes, 0);
+    meter.setResting(true);
+    runFor(100); // a cycle that had begun ends
+    const int takesWhenRested = takes;
+    runFor(400);
+    EXPECT_EQ(takes, takesWhenRested);
+
+    meter.setResting(false);
+    runFor(300);
+    EXPECT_GT(takes, takesWhenRested);
+    meter.stop();
+}
+
+TEST(MeterThread, StopEndsARestingThreadAtOnce) {
+    QObject mainThread;
+    QElapsedTimer timer;
+    {
+        TMeterThread meter({{}, {}, {}}, &mainThread);
+        meter.setResting(true);
+        timer.start();
+    } // stops and joins
+    EXPECT_LT(timer.elapsed(), 1000);
+}
