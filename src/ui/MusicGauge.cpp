@@ -24,26 +24,31 @@ TMusicGauge::TMusicGauge(QWidget* parent) : QWidget(parent) {
 
 void TMusicGauge::setZoneAB(double percent) {
     FZoneAB = percent;
+    FBar = QImage();
     update();
 }
 
 void TMusicGauge::setZoneBC(double percent) {
     FZoneBC = percent;
+    FBar = QImage();
     update();
 }
 
 void TMusicGauge::setZoneAColor(const QColor& color) {
     FZoneAColor = color;
+    FBar = QImage();
     update();
 }
 
 void TMusicGauge::setZoneBColor(const QColor& color) {
     FZoneBColor = color;
+    FBar = QImage();
     update();
 }
 
 void TMusicGauge::setZoneCColor(const QColor& color) {
     FZoneCColor = color;
+    FBar = QImage();
     update();
 }
 
@@ -86,15 +91,16 @@ void TMusicGauge::releaseDuePeak() {
 
 void TMusicGauge::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    FBase = QImage(size(), QImage::Format_RGB32);
-    FBar = QImage(size(), QImage::Format_RGB32);
+    FBar = QImage();
 }
 
 void TMusicGauge::paintEvent(QPaintEvent*) {
-    if (FBase.isNull())
+    if (width() <= 0 || height() <= 0)
         return;
-    renderBase();
-    QPainter(this).drawImage(0, 0, FBase);
+    if (FBar.isNull())
+        renderBar();
+    QPainter painter(this);
+    paintLevel(painter);
 }
 
 double TMusicGauge::percent() const {
@@ -113,18 +119,35 @@ int TMusicGauge::yOf(double v) const {
     return static_cast<int>(levels::roundEven(height() - v));
 }
 
-void TMusicGauge::renderBase() {
+// The zone colours, bottom to top: what the lit rows show. It changes only with the size or a zone.
+void TMusicGauge::renderBar() {
+    const int w = width();
+    const int h = height();
+    FBar = QImage(size(), QImage::Format_RGB32);
+    QPainter bar(&FBar);
+    bar.fillRect(FBar.rect(), FZoneAColor);
+    const auto fillUpTo = [&](int y, const QColor& color) {
+        bar.fillRect(QRect(0, y, w, std::max(0, h - y)), color);
+    };
+    fillUpTo(yOf(barRows(FZoneAB)), FZoneBColor);
+    fillUpTo(yOf(barRows(FZoneBC)), FZoneCColor);
+}
+
+// Black, with the level bar and the held peak line lit in the zone colours beneath them (a white
+// level ANDed with the zone bar), and a black outline along the top and left edges.
+void TMusicGauge::paintLevel(QPainter& painter) {
     const int w = width();
     const int h = height();
     const double p = percent();
-    // Everything from row y down to the bottom edge.
-    const auto fillUpTo = [w, h](QPainter& painter, int y, const QColor& color) {
-        painter.fillRect(QRect(0, y, w, std::max(0, h - y)), color);
+    const auto lightRows = [&](int y, int rows) {
+        const QRect lit = QRect(0, y, w, rows).intersected(rect());
+        if (!lit.isEmpty())
+            painter.drawImage(lit.topLeft(), FBar, lit);
     };
 
-    QPainter base(&FBase);
-    base.fillRect(FBase.rect(), Qt::black);
-    fillUpTo(base, yOf(barRows(p)), Qt::white);
+    painter.fillRect(rect(), Qt::black);
+    const int top = yOf(barRows(p));
+    lightRows(top, h - top);
     if (FPeakHold) {
         if (p >= FPeakThreshold && p >= FPeak) {
             FPeak = p;
@@ -132,22 +155,11 @@ void TMusicGauge::renderBase() {
             FInterrupt.start(static_cast<int>(std::min<unsigned>(FPeakHoldTime, 1u << 20)) * kTickMs);
         }
         if (FPeak > 0.0)
-            base.fillRect(QRect(0, yOf(FPeak / 100.0 * h), w, 1), Qt::white);
+            lightRows(yOf(FPeak / 100.0 * h), 1);
     }
-
-    QPainter bar(&FBar);
-    bar.fillRect(FBar.rect(), FZoneAColor);
-    fillUpTo(bar, yOf(barRows(FZoneAB)), FZoneBColor);
-    fillUpTo(bar, yOf(barRows(FZoneBC)), FZoneCColor);
-    bar.end();
-
-    // White keeps the zone colour underneath, black stays black.
-    base.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    base.drawImage(0, 0, FBar);
-    base.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    base.setPen(Qt::black);
-    base.setBrush(Qt::NoBrush);
-    base.drawRect(0, 0, w, h + 1);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(0, 0, w, h + 1);
 }
 
 } // namespace velmaru

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 namespace velmaru {
 
 // Vertical level meter: a bar in three colour zones (A at the top, C at the bottom) with a peak
@@ -61,7 +63,8 @@ private:
     // Rows of the gauge's height that `percentOfScale` fills.
     double barRows(double percentOfScale) const;
     int yOf(double v) const;
-    void renderBase();
+    void renderBar();
+    void paintLevel(QPainter& painter);
     void releaseDuePeak();
 
     double FZoneAB = 80.0;
@@ -79,8 +82,7 @@ private:
     int FMinValue = 0;
     int FProgress = 0;
     int FBeforeProgress = 0;
-    // The level and peak drawn white on black, then masked by the zone colours of the bar image.
-    QImage FBase;
+    // The zone colours over the whole gauge; empty until painted after a change of size or zone.
     QImage FBar;
 };
 
