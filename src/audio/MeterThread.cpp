@@ -104,6 +104,18 @@ bool TMeterThread::onMainThread(const std::function<void(Cycle&)>& step) {
 void TMeterThread::run() {
     pthread_setname_np(pthread_self(), "velmaru-meter");
     Cycle& cycle = FShared->cycle;
+    // Without a scope to draw this thread has nothing to do between the two main-thread steps: the
+    // peaks are found and shown in the same call, one wake-up of the main thread a cycle.
+    const auto takeAndShowPlainReadings = [shared = FShared](Cycle& c) {
+        if (shared->hooks.take)
+            shared->hooks.take(c);
+        if (c.full && !c.scopeVisible) {
+            c.peaks = peaksOf(c.frames);
+            if (shared->hooks.show)
+                shared->hooks.show(c);
+            c.shown = true;
+        }
+    };
     while (!FShared->stopping.load()) {
         {
             std::unique_lock lock(FShared->mutex);
@@ -114,9 +126,10 @@ void TMeterThread::run() {
         try {
             cycle.frames.fill(0);
             cycle.full = false;
-            if (!onMainThread(FShared->hooks.take))
+            cycle.shown = false;
+            if (!onMainThread(takeAndShowPlainReadings))
                 break;
-            if (cycle.full) {
+            if (cycle.full && !cycle.shown) {
                 cycle.peaks = peaksOf(cycle.frames);
                 if (FShared->hooks.analyse)
                     FShared->hooks.analyse(cycle);

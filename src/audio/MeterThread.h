@@ -30,7 +30,8 @@ ChannelPeaks peaksOf(const MeterFrames& frames);
 
 // Every 80 ms: the main thread hands over a window of the output; the meter thread works out the
 // peaks (and whatever else is asked, such as the scope's spectra); the main thread shows them.
-// Widgets and the meter queue are only touched inside the two main-thread calls.
+// Widgets and the meter queue are only touched inside the main-thread calls. While the scope is not
+// visible the plain peaks are found and shown within the handing-over call.
 class TMeterThread {
 public:
     struct Cycle {
@@ -40,6 +41,8 @@ public:
         bool scopeVisible = false;
         bool spectrumWanted = false;
         ChannelPeaks peaks;
+        // Shown already by the take step (no scope: nothing for the meter thread to work out).
+        bool shown = false;
     };
     struct Hooks {
         // Main thread: fill the window from the meter queue, say whether it is full.

@@ -60,6 +60,7 @@ TEST(MeterThread, FullWindowsAreAnalysedAndShownOnTheMainThread) {
 
     TMeterThread meter({[&](TMeterThread::Cycle& cycle) {
                             wrongThread = wrongThread || std::this_thread::get_id() != mainId;
+                            cycle.scopeVisible = true; // work for the meter thread
                             cycle.full = takeMeterFrames(queue, cycle.frames);
                         },
                         [&](const TMeterThread::Cycle&) {
@@ -83,6 +84,39 @@ TEST(MeterThread, FullWindowsAreAnalysedAndShownOnTheMainThread) {
     EXPECT_EQ(shown[0].left, 3277);
     EXPECT_EQ(shown[0].right, 32768);
     EXPECT_FALSE(wrongThread);
+}
+
+TEST(MeterThread, WithoutAScopeThePeaksAreShownWithinTheTakingCall) {
+    // Counts the calls the meter thread has the main thread run.
+    struct MainThread : QObject {
+        int calls = 0;
+        bool event(QEvent* event) override {
+            calls += event->type() == QEvent::MetaCall;
+            return QObject::event(event);
+        }
+    } mainThread;
+    std::deque<MeterBlock> queue{blockOfFrames(4410, -1000, 2000)};
+    std::vector<ChannelPeaks> shown;
+    std::atomic<int> analysed{0};
+    int takes = 0;
+    TMeterThread meter({[&](TMeterThread::Cycle& cycle) {
+                            ++takes;
+                            cycle.full = takeMeterFrames(queue, cycle.frames);
+                        },
+                        [&](const TMeterThread::Cycle&) { ++analysed; },
+                        [&](const TMeterThread::Cycle& cycle) { shown.push_back(cycle.peaks); }},
+                       &mainThread);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    meter.stop();
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].left, 1000);
+    EXPECT_EQ(shown[0].right, 2000);
+    EXPECT_EQ(analysed, 0);
+    EXPECT_EQ(mainThread.calls, takes); // the showing took no call of its own
 }
 
 TEST(MeterThread, RestingCyclesLeaveTheMainThreadAloneUntilResumed) {
