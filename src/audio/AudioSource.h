@@ -26,6 +26,11 @@ public:
     virtual std::size_t read(std::uint8_t* out, std::size_t bytes) = 0;
     // True once no more sound will ever come (a file read to its end).
     virtual bool ended() const { return false; }
+
+    // A source that runs dry between pushes has a readiness signal: a file descriptor that becomes
+    // readable once sound arrives after wantData(). -1 for sources that always have sound.
+    virtual int dataSignal() const { return -1; }
+    virtual void wantData() {}
 };
 
 } // namespace velmaru

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include <pulse/stream.h>
+#include <sys/eventfd.h>
 
 namespace velmaru {
 
@@ -64,6 +65,10 @@ bool PlaybackStream::start(const std::string& device) {
     if (pa_stream_connect_playback(FStream, device.empty() ? nullptr : device.c_str(), &buffer,
                                    PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
         return false;
+    if (FSource->dataSignal() >= 0) {
+        pa_mainloop_api* api = FConnection->api();
+        FDataEvent = api->io_new(api, FSource->dataSignal(), PA_IO_EVENT_INPUT, onDataSignal, this);
+    }
     FConnection->waitUntil([this] { return pa_stream_get_state(FStream) != PA_STREAM_CREATING; },
                            kOpenTimeout);
     return active();
@@ -77,6 +82,10 @@ void PlaybackStream::close() {
     // Callbacks run with the lock held, so none is running now and none will after this.
     pa_stream_set_state_callback(FStream, nullptr, nullptr);
     pa_stream_set_write_callback(FStream, nullptr, nullptr);
+    if (FDataEvent) {
+        FConnection->api()->io_free(FDataEvent);
+        FDataEvent = nullptr;
+    }
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(FStream)))
         pa_stream_disconnect(FStream);
     pa_stream_unref(FStream);
@@ -89,30 +98,57 @@ void PlaybackStream::onStateChange(pa_stream* stream, void* userdata) {
     self->FConnection->wake();
 }
 
-void PlaybackStream::onWritable(pa_stream* stream, std::size_t bytes, void* userdata) {
+void PlaybackStream::onWritable(pa_stream*, std::size_t bytes, void* userdata) {
+    static_cast<PlaybackStream*>(userdata)->fill(bytes);
+}
+
+void PlaybackStream::onDataSignal(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t,
+                                  void* userdata) {
     auto* self = static_cast<PlaybackStream*>(userdata);
-    const auto frame = static_cast<std::size_t>(self->FSource->format().bytesPerFrame());
+    eventfd_t ignored = 0;
+    ::eventfd_read(fd, &ignored);
+    const std::size_t room = pa_stream_writable_size(self->FStream);
+    if (room != static_cast<std::size_t>(-1))
+        self->fill(room);
+}
+
+void PlaybackStream::fill(std::size_t bytes) {
+    const auto frame = static_cast<std::size_t>(FSource->format().bytesPerFrame());
+    const bool runsDry = FSource->dataSignal() >= 0;
+    bool waiting = false;
     while (bytes >= frame) {
         void* buffer = nullptr;
         std::size_t size = bytes;
-        if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer)
+        if (pa_stream_begin_write(FStream, &buffer, &size) < 0 || !buffer)
             return;
         size = std::min(size, bytes) / frame * frame;
         if (size == 0) {
-            pa_stream_cancel_write(stream);
+            pa_stream_cancel_write(FStream);
             return;
         }
         auto* out = static_cast<std::uint8_t*>(buffer);
         std::size_t filled = 0;
         // An exception must not unwind through libpulse; that part plays as silence.
         try {
-            filled = self->FSource->read(out, size);
+            filled = FSource->read(out, size);
         } catch (...) {
         }
-        std::memset(out + filled, 0, size - filled);
-        if (pa_stream_write(stream, out, size, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (runsDry && filled == 0) {
+            pa_stream_cancel_write(FStream);
+            if (waiting)
+                return;
+            // Sleep until the next push; look once more, as one may have come before the wish.
+            FSource->wantData();
+            waiting = true;
+            continue;
+        }
+        if (!runsDry) {
+            std::memset(out + filled, 0, size - filled);
+            filled = size;
+        }
+        if (pa_stream_write(FStream, out, filled, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
-        bytes -= size;
+        bytes -= filled;
     }
 }
 

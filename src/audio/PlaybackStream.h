@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <pulse/mainloop-api.h>
+
 struct pa_stream;
 
 namespace velmaru {
@@ -15,7 +17,9 @@ namespace velmaru {
 class PulseConnection;
 
 // Plays an AudioSource on an output device, pulling from it whenever the server asks for more.
-// While the source has nothing the stream plays silence and keeps running.
+// While a source that always has sound (a tone, a mixer) has nothing, the stream plays silence.
+// A source that runs dry between pushes is played as it comes: when it has nothing the stream
+// lets the server run out and sleeps, and the source's signal wakes it for the next sound.
 class PlaybackStream {
     struct Token {};
 
@@ -40,10 +44,13 @@ private:
     bool start(const std::string& device);
     static void onStateChange(pa_stream* stream, void* userdata);
     static void onWritable(pa_stream* stream, std::size_t bytes, void* userdata);
+    static void onDataSignal(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* userdata);
+    void fill(std::size_t bytes);
 
     std::shared_ptr<PulseConnection> FConnection;
     std::shared_ptr<AudioSource> FSource;
     pa_stream* FStream = nullptr;
+    pa_io_event* FDataEvent = nullptr;
     std::atomic<bool> FActive{false};
 };
 

@@ -14,8 +14,15 @@ public:
     // Room for `bufferMs` of sound; the default holds 5 s.
     explicit PushStream(AudioFormat format, int bufferMs = 5000);
 
+    ~PushStream() override;
+    PushStream(const PushStream&) = delete;
+    PushStream& operator=(const PushStream&) = delete;
+
     AudioFormat format() const override { return FFormat; }
     std::size_t read(std::uint8_t* out, std::size_t bytes) override;
+    // An eventfd, signalled by the first put() after wantData().
+    int dataSignal() const override { return FSignal; }
+    void wantData() override;
 
     // Appends whole frames; returns the bytes taken.
     std::size_t put(const void* data, std::size_t bytes);
@@ -31,6 +38,8 @@ private:
     // Monotonic byte counters; the ring index is the counter modulo the capacity.
     alignas(64) std::atomic<std::size_t> FWritten{0};
     alignas(64) std::atomic<std::size_t> FRead{0};
+    int FSignal;
+    std::atomic<bool> FDataWanted{false};
 };
 
 } // namespace velmaru

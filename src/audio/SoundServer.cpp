@@ -127,6 +127,10 @@ bool PulseConnection::finish(pa_operation* operation, std::chrono::milliseconds 
     return finished;
 }
 
+pa_mainloop_api* PulseConnection::api() const {
+    return pa_threaded_mainloop_get_api(FLoop);
+}
+
 void PulseConnection::wake() {
     pa_threaded_mainloop_signal(FLoop, 0);
 }

@@ -56,6 +56,8 @@ public:
 
     // The members below need the lock.
     pa_context* context() const { return FContext; }
+    // The loop's event sources; only with the lock held.
+    pa_mainloop_api* api() const;
     bool ready() const;
     // Waits until `done` holds or `timeout` passes; true when `done` holds. Whatever `done` looks at
     // must call wake() when it changes.

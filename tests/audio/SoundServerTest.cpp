@@ -479,17 +479,20 @@ struct MonitoredPlayback {
     }
 };
 
-TEST_F(SoundServerTest, APushStreamPlaysOnTheOutputDeviceAndSilenceFollowsWhenItRunsDry) {
+TEST_F(SoundServerTest, APushStreamPlaysFallsSilentWhenItRunsDryAndPlaysAgainWhenPushedTo) {
     const auto stream = std::make_shared<PushStream>(AudioFormat{44100, 2});
-    std::thread producer([&] {
-        ToneGenerator tone(AudioFormat{44100, 2}, Waveform::Sine, 660.0, 0.5);
-        std::vector<std::uint8_t> chunk(audio_block::kCaptureBytes);
-        for (int i = 0; i < 10; ++i) {
-            tone.read(chunk.data(), chunk.size());
-            stream->put(chunk.data(), chunk.size());
-        }
-    });
-    producer.join();
+    const auto push = [&](double hz) {
+        std::thread producer([&] {
+            ToneGenerator tone(AudioFormat{44100, 2}, Waveform::Sine, hz, 0.5);
+            std::vector<std::uint8_t> chunk(audio_block::kCaptureBytes);
+            for (int i = 0; i < 10; ++i) {
+                tone.read(chunk.data(), chunk.size());
+                stream->put(chunk.data(), chunk.size());
+            }
+        });
+        producer.join();
+    };
+    push(660.0);
 
     MonitoredPlayback played(server, stream);
     ASSERT_TRUE(played.capture);
@@ -504,6 +507,10 @@ TEST_F(SoundServerTest, APushStreamPlaysOnTheOutputDeviceAndSilenceFollowsWhenIt
         kBlockWait));
     EXPECT_TRUE(played.playback->active());
     EXPECT_EQ(stream->queued(), 0u);
+
+    // Dry for a while, the stream wakes for the next push by itself.
+    push(880.0);
+    EXPECT_TRUE(played.heard(880.0));
 }
 
 TEST_F(SoundServerTest, AToneGeneratorPlaysOnTheOutputDevice) {
