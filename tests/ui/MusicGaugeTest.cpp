@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -148,6 +149,39 @@ TEST_F(MusicGaugeTest, HoldTimerReleasesThePeakByItself) {
     while (gauge->Peak() > 0.0 && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(gauge->Peak(), 0.0);
+}
+
+TEST_F(MusicGaugeTest, RepaintsOnlyWhenTheBarOrThePeakLineMoves) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    const auto settle = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    const auto paintsAfter = [&](int progress) {
+        counter.paints = 0;
+        gauge->setProgress(progress);
+        settle();
+        return counter.paints;
+    };
+    gauge->setPeakHoldTime(1000); // no release during the test
+    gauge->setProgress(-400);
+    gauge->show();
+    settle();
+    gauge->installEventFilter(&counter);
+
+    EXPECT_GT(paintsAfter(-190), 0); // 114 rows and a held peak of 52.5 %
+    EXPECT_EQ(paintsAfter(-190), 0); // the same reading
+    EXPECT_GT(paintsAfter(-189), 0); // still 114 rows, but the held peak rises
+    EXPECT_EQ(paintsAfter(-190), 0); // 114 rows, under the held peak
+    EXPECT_GT(paintsAfter(-300), 0); // 54 rows
 }
 
 TEST_F(MusicGaugeTest, RaisingThePeakAgainRestartsTheWholeHold) {
