@@ -42,9 +42,9 @@ struct FedMixer {
 
 void BM_RelayBlockAllSources(benchmark::State& state) {
     MixerControls controls;
-    controls.CheckLimitter = true;
-    controls.CheckGate = true;
-    controls.SpeedSubsonic = state.range(0) != 0;
+    controls.limiterOn = true;
+    controls.gateOn = true;
+    controls.dcStop = state.range(0) != 0;
     FedMixer player({44100, 2}, 440), voice({16000, 1}, 300), loopback({48000, 2}, 880);
     PushStream playback({44100, 2});
     TIIRCascader subsonic = makeSubsonicFilter();

@@ -6,25 +6,25 @@ namespace velmaru {
 
 TAudioGraph::TAudioGraph()
     : FServer(std::make_unique<SoundServer>()),
-      FMasterOfSkype(std::make_shared<PushStream>(AudioFormat{16000, 1})),
-      FMixerOfSkype(std::make_unique<MixerStream>()), FMixerOfLoopback(std::make_unique<MixerStream>()),
-      FMixerOfInternal(std::make_unique<MixerStream>()),
-      FPlayback(std::make_shared<PushStream>(AudioFormat{44100, 2})) {
-    FMixerOfSkype->addSource(FMasterOfSkype);
-    FPlaybackStream = FServer->openPlayback(FPlayback);
+      FVoiceChatInput(std::make_shared<PushStream>(AudioFormat{16000, 1})),
+      FVoiceChatMixer(std::make_unique<MixerStream>()), FLoopbackMixer(std::make_unique<MixerStream>()),
+      FPlayerMixer(std::make_unique<MixerStream>()),
+      FMonitor(std::make_shared<PushStream>(AudioFormat{44100, 2})) {
+    FVoiceChatMixer->addSource(FVoiceChatInput);
+    FMonitorStream = FServer->openPlayback(FMonitor);
     FDevices = FServer->captureDevices();
 }
 
 TAudioGraph::~TAudioGraph() {
     // Capture first, so the relay thread gets no more blocks; then the output and the mixers.
     stopCapture();
-    if (FPlaybackStream)
-        FPlaybackStream->close();
-    FPlaybackStream.reset();
-    FMixerOfSkype.reset();
-    FMasterOfSkype.reset();
-    FMixerOfInternal.reset();
-    FMixerOfLoopback.reset();
+    if (FMonitorStream)
+        FMonitorStream->close();
+    FMonitorStream.reset();
+    FVoiceChatMixer.reset();
+    FVoiceChatInput.reset();
+    FPlayerMixer.reset();
+    FLoopbackMixer.reset();
 }
 
 QStringList TAudioGraph::captureDeviceNames() const {

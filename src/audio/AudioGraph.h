@@ -36,24 +36,24 @@ public:
 
     SoundServer& server() { return *FServer; }
     // Voice chat arrives as 16 kHz mono and is mixed at 44.1 kHz stereo.
-    PushStream& MasterOfSkype() { return *FMasterOfSkype; }
-    MixerStream& MixerOfSkype() { return *FMixerOfSkype; }
-    MixerStream& MixerOfLoopback() { return *FMixerOfLoopback; }
-    MixerStream& MixerOfInternal() { return *FMixerOfInternal; }
+    PushStream& voiceChatInput() { return *FVoiceChatInput; }
+    MixerStream& voiceChatMixer() { return *FVoiceChatMixer; }
+    MixerStream& loopbackMixer() { return *FLoopbackMixer; }
+    MixerStream& playerMixer() { return *FPlayerMixer; }
     // What the DJ hears of the player: pushed by the relay thread, played on the default output.
-    PushStream& Playback() { return *FPlayback; }
+    PushStream& monitor() { return *FMonitor; }
 
 private:
     std::unique_ptr<SoundServer> FServer;
     std::vector<CaptureDevice> FDevices;
     std::shared_ptr<EffectChain> FLiveEffects = std::make_shared<EffectChain>();
     std::unique_ptr<CaptureChannel> Recording;
-    std::shared_ptr<PushStream> FMasterOfSkype;
-    std::unique_ptr<MixerStream> FMixerOfSkype;
-    std::unique_ptr<MixerStream> FMixerOfLoopback;
-    std::unique_ptr<MixerStream> FMixerOfInternal;
-    std::shared_ptr<PushStream> FPlayback;
-    std::unique_ptr<PlaybackStream> FPlaybackStream;
+    std::shared_ptr<PushStream> FVoiceChatInput;
+    std::unique_ptr<MixerStream> FVoiceChatMixer;
+    std::unique_ptr<MixerStream> FLoopbackMixer;
+    std::unique_ptr<MixerStream> FPlayerMixer;
+    std::shared_ptr<PushStream> FMonitor;
+    std::unique_ptr<PlaybackStream> FMonitorStream;
 };
 
 } // namespace velmaru

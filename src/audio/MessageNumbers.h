@@ -7,11 +7,11 @@ namespace velmaru::msg {
 // Sync hub (main thread).
 inline constexpr int Mp3Encoding = 0x8002;
 inline constexpr int MeterBuffer = 0x8004;
-inline constexpr int MeterBufferOfSkype = 0x8008;
+inline constexpr int MeterBufferOfVoiceChat = 0x8008;
 inline constexpr int MeterBufferOfLive = 0x8010;
 inline constexpr int QueueWrite = 0x8020;
 inline constexpr int LiveCopy = 0x8040;
-inline constexpr int MeterBufferOfMix = 0x8080;
+inline constexpr int MeterBufferOfLoopback = 0x8080;
 inline constexpr int CountDown = 0x8100;
 
 // Relay thread.

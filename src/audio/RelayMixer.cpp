@@ -52,35 +52,35 @@ void TRelayMixer::process(HeapBlock& block) {
 
     const std::size_t bytes = block.size() / 4 * 4;
     const std::size_t n = bytes / 2;
-    for (auto* buffer : {&FLive, &FPlayer, &FVoice, &FLoopback, &FMonitor, &FOut})
+    for (auto* buffer : {&FLive, &FPlayer, &FVoiceChat, &FLoopback, &FMonitor, &FOut})
         buffer->resize(n);
     std::memcpy(FLive.data(), block.data(), bytes);
 
-    pull(FGraph.MixerOfInternal, FPlayer, bytes);
-    pull(FGraph.MixerOfSkype, FVoice, bytes);
-    pull(FGraph.MixerOfLoopback, FLoopback, bytes);
+    pull(FGraph.playerMixer, FPlayer, bytes);
+    pull(FGraph.voiceChatMixer, FVoiceChat, bytes);
+    pull(FGraph.loopbackMixer, FLoopback, bytes);
 
     const MixerControls& c = FControls;
-    if (c.SpeedSubsonic.load() && FGraph.SubsonicFilterIIR)
+    if (c.dcStop.load() && FGraph.SubsonicFilterIIR)
         FGraph.SubsonicFilterIIR->Processing(FLive.data(), n / 2);
 
     // The DJ's own listening of the player; mutes do not act on it.
-    const int monitorVolume = c.InternalVolume.load();
-    const double playerGain = preampGain(c.IntlPreScrollBar.load()) * faderFraction(c.VolumePlayer.load());
+    const int monitorVolume = c.playerMonitor.load();
+    const double playerGain = preampGain(c.playerPreamp.load()) * faderFraction(c.playerFader.load());
     const double monitorGain =
         monitorVolume <= -5000 ? 0.0 : playerGain * std::pow(10.0, monitorVolume / 2000.0);
     for (std::size_t i = 0; i < n; ++i)
         FMonitor[i] = toSample(FPlayer[i] * monitorGain);
-    if (PlayerPlaying.load() && FGraph.Playback)
-        FGraph.Playback->put(FMonitor.data(), bytes);
+    if (PlayerPlaying.load() && FGraph.monitor)
+        FGraph.monitor->put(FMonitor.data(), bytes);
 
-    if (c.CheckLimitter.load()) {
-        const int limit = thresholdLevel(c.TrackLimitter.load());
+    if (c.limiterOn.load()) {
+        const int limit = thresholdLevel(c.limiterThreshold.load());
         for (std::int16_t& s : FLive)
             s = static_cast<std::int16_t>(std::clamp<int>(s, -limit, limit));
     }
-    if (c.CheckGate.load()) {
-        const int gate = thresholdLevel(c.TrackGate.load());
+    if (c.gateOn.load()) {
+        const int gate = thresholdLevel(c.gateThreshold.load());
         const bool open =
             std::any_of(FLive.begin(), FLive.end(), [gate](std::int16_t s) { return s > gate || s < -gate; });
         if (!open)
@@ -97,25 +97,25 @@ void TRelayMixer::process(HeapBlock& block) {
     // order, with one wake-up.
     TThreadSyncs::Batch messages;
     messages.addCopy(msg::MeterBufferOfLive, FLive.data(), bytes);
-    messages.addCopy(msg::MeterBufferOfSkype, FVoice.data(), bytes);
-    messages.addCopy(msg::MeterBufferOfMix, FLoopback.data(), bytes);
+    messages.addCopy(msg::MeterBufferOfVoiceChat, FVoiceChat.data(), bytes);
+    messages.addCopy(msg::MeterBufferOfLoopback, FLoopback.data(), bytes);
 
-    if (c.SpeedMasterMute.load()) {
+    if (c.masterMute.load()) {
         std::fill(FOut.begin(), FOut.end(), std::int16_t{0});
     } else {
-        const bool liveMuted = c.SpeedLiveMute.load();
-        const bool playerMuted = c.SpeedPlayerMute.load() || c.SpeedInternalMute.load();
+        const bool liveMuted = c.liveMute.load();
+        const bool playerMuted = c.playerMute.load() || c.playerPageMute.load();
         const double gl =
-            liveMuted ? 0.0 : preampGain(c.PreScrollBar.load()) * faderFraction(c.VolumeLive.load());
+            liveMuted ? 0.0 : preampGain(c.livePreamp.load()) * faderFraction(c.liveFader.load());
         const double gp = playerMuted ? 0.0 : playerGain;
-        const double gs = c.SpeedSkypeMute.load()
+        const double gs = c.voiceChatMute.load()
                               ? 0.0
-                              : barGain(c.ScrollDest.load()) * faderFraction(c.VolumeSkype.load());
+                              : barGain(c.voiceChatTrim.load()) * faderFraction(c.voiceChatFader.load());
         const double gv =
-            c.SpeedVMixMute.load() ? 0.0 : barGain(c.ScrollVMix.load()) * faderFraction(c.VolumeVMix.load());
-        const double gm = masterGain(c.MasterVolumeTrack.load());
+            c.loopbackMute.load() ? 0.0 : barGain(c.loopbackTrim.load()) * faderFraction(c.loopbackFader.load());
+        const double gm = masterGain(c.masterVolume.load());
         for (std::size_t i = 0; i < n; ++i)
-            FOut[i] = toSample((FLive[i] * gl + FPlayer[i] * gp + FVoice[i] * gs + FLoopback[i] * gv) * gm);
+            FOut[i] = toSample((FLive[i] * gl + FPlayer[i] * gp + FVoiceChat[i] * gs + FLoopback[i] * gv) * gm);
     }
 
     if (FGraph.SoundFilterIIR && FGraph.SoundFilterIIR->tag() > 0)

@@ -24,10 +24,10 @@ class TRelayMixer {
 public:
     // The objects a block touches. Sources and outputs that do not exist are null.
     struct Graph {
-        AudioSource* MixerOfInternal = nullptr;
-        AudioSource* MixerOfSkype = nullptr;
-        AudioSource* MixerOfLoopback = nullptr;
-        PushStream* Playback = nullptr;
+        AudioSource* playerMixer = nullptr;
+        AudioSource* voiceChatMixer = nullptr;
+        AudioSource* loopbackMixer = nullptr;
+        PushStream* monitor = nullptr; // what the DJ hears of the player
         TIIRCascader* SubsonicFilterIIR = nullptr;
         TIIRCascader* SoundFilterIIR = nullptr;
     };
@@ -54,7 +54,7 @@ private:
     Graph FGraph;
     std::atomic<int>& FSyncCounter;
     // Work buffers, kept between blocks so the sound path does not allocate for them.
-    std::vector<std::int16_t> FLive, FPlayer, FVoice, FLoopback, FMonitor, FOut;
+    std::vector<std::int16_t> FLive, FPlayer, FVoiceChat, FLoopback, FMonitor, FOut;
 };
 
 } // namespace velmaru

@@ -25,15 +25,15 @@ struct TSyncState {
     // Recent blocks of the final mix, oldest first, for the meter thread.
     std::deque<MeterBlock> MeterQueue;
     // Sound received from the voice-chat bridge.
-    TMemoryQueue SkypeQueue{100};
+    TMemoryQueue VoiceChatQueue{100};
     TMemoryQueue LiveQueue;
     // The last block copied for the setup wizard's display.
     std::vector<std::uint8_t> RecordingData = std::vector<std::uint8_t>(kRecordingDataBytes);
     int RecordingDataBytes = 0;
     // Levels of the live, voice-chat and loopback feeds in sample units scaled by their faders.
     double AboutLive = 0.0;
-    double AboutSkype = 0.0;
-    double AboutMix = 0.0;
+    double AboutVoiceChat = 0.0;
+    double AboutLoopback = 0.0;
     // Relay blocks processed but not yet acknowledged by the hub.
     std::atomic<int> SyncCounter{0};
     // Where encoded bytes go: the stream recording and the server connection (not owned; none

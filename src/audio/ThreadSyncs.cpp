@@ -127,11 +127,11 @@ void TThreadSyncs::dispatch(int message, HeapBlock block) {
     case msg::MeterBufferOfLive:
         MeterBufferOfLive(block);
         break;
-    case msg::MeterBufferOfSkype:
-        MeterBufferOfSkype(block);
+    case msg::MeterBufferOfVoiceChat:
+        MeterBufferOfVoiceChat(block);
         break;
-    case msg::MeterBufferOfMix:
-        MeterBufferOfMix(block);
+    case msg::MeterBufferOfLoopback:
+        MeterBufferOfLoopback(block);
         break;
     case msg::LiveCopy:
         LiveCopy(block);
@@ -176,28 +176,28 @@ void TThreadSyncs::MeterBufferOfLive(const HeapBlock& block) {
     const std::size_t samples = block.size() / 4 * 2; // whole stereo frames
     const int left = peakOf(block.samples(), samples, 0, 2);
     const int right = peakOf(block.samples(), samples, 1, 2);
-    FState.AboutLive = (left + right) / 2.0 * -FControls.VolumeLive.load() / 1000.0;
+    FState.AboutLive = (left + right) / 2.0 * -FControls.liveFader.load() / 1000.0;
 }
 
-void TThreadSyncs::MeterBufferOfSkype(const HeapBlock& block) {
+void TThreadSyncs::MeterBufferOfVoiceChat(const HeapBlock& block) {
     if (!FInternalPageShowing || !FInternalPageShowing())
         return;
     const int peak = peakOf(block.samples(), block.size() / 2, 0, 1);
-    FState.AboutSkype = peak * -FControls.VolumeSkype.load() / 1000.0;
+    FState.AboutVoiceChat = peak * -FControls.voiceChatFader.load() / 1000.0;
 }
 
-void TThreadSyncs::MeterBufferOfMix(const HeapBlock& block) {
+void TThreadSyncs::MeterBufferOfLoopback(const HeapBlock& block) {
     if (!FInternalPageShowing || !FInternalPageShowing())
         return;
     const int peak = peakOf(block.samples(), block.size() / 2, 0, 1);
-    FState.AboutMix = peak * -FControls.VolumeVMix.load() / 1000.0;
+    FState.AboutLoopback = peak * -FControls.loopbackFader.load() / 1000.0;
 }
 
 void TThreadSyncs::QueueWrite(const void* data, int size) {
     if (data)
-        FState.SkypeQueue.Write(data, size);
+        FState.VoiceChatQueue.Write(data, size);
     else
-        FState.SkypeQueue.Clear();
+        FState.VoiceChatQueue.Clear();
 }
 
 void TThreadSyncs::LiveCopy(const HeapBlock& block) {

@@ -60,7 +60,7 @@ public:
     private:
         std::vector<Message> FMessages;
     };
-    // 0x8020, sent synchronously by the voice-chat receiver: the bytes are copied into SkypeQueue
+    // 0x8020, sent synchronously by the voice-chat receiver: the bytes are copied into VoiceChatQueue
     // before this returns, so the sender keeps its buffer. No data clears the queue.
     static void sendQueueWrite(const void* data, int size);
 
@@ -74,8 +74,8 @@ private:
     void Mp3Encoding(const HeapBlock& block);
     void MeterBuffer(const HeapBlock& block);
     void MeterBufferOfLive(const HeapBlock& block);
-    void MeterBufferOfSkype(const HeapBlock& block);
-    void MeterBufferOfMix(const HeapBlock& block);
+    void MeterBufferOfVoiceChat(const HeapBlock& block);
+    void MeterBufferOfLoopback(const HeapBlock& block);
     static bool postAll(std::vector<Message> messages);
     void QueueWrite(const void* data, int size);
     void LiveCopy(const HeapBlock& block);

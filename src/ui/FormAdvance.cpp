@@ -93,30 +93,30 @@ void TFormAdvance::buildMixing() {
         QToolButton** mute;
     } channels[] = {
         {{QStringLiteral("VolumeLive"), QStringLiteral("BitLiveN"), QStringLiteral("EditLiveValue"),
-          QStringLiteral("SpeedLiveMute"), QStringLiteral("Live"), FullLevel, c.VolumeLive, c.SpeedLiveMute,
+          QStringLiteral("SpeedLiveMute"), QStringLiteral("Live"), FullLevel, c.liveFader, c.liveMute,
           true},
          &VolumeLive,
          &BitLiveN,
          &EditLiveValue,
          &SpeedLiveMute},
         {{QStringLiteral("VolumePlayer"), QStringLiteral("BitPlayerN"), QStringLiteral("EditPlayerValue"),
-          QStringLiteral("SpeedPlayerMute"), QStringLiteral("Player"), HalfLevel, c.VolumePlayer,
-          c.SpeedPlayerMute, true},
+          QStringLiteral("SpeedPlayerMute"), QStringLiteral("Player"), HalfLevel, c.playerFader,
+          c.playerMute, true},
          &VolumePlayer,
          &BitPlayerN,
          &EditPlayerValue,
          &SpeedPlayerMute},
         // The voice-chat link is not available, so its channel only shows where it would be.
         {{QStringLiteral("VolumeSkype"), QStringLiteral("BitSkypeN"), QStringLiteral("EditSkypeValue"),
-          QStringLiteral("SpeedSkypeMute"), QStringLiteral("---"), HalfLevel, c.VolumeSkype, c.SpeedSkypeMute,
+          QStringLiteral("SpeedSkypeMute"), QStringLiteral("---"), HalfLevel, c.voiceChatFader, c.voiceChatMute,
           false},
          &VolumeSkype,
          &BitSkypeN,
          &EditSkypeValue,
          &SpeedSkypeMute},
         {{QStringLiteral("VolumeVMix"), QStringLiteral("BitVMixN"), QStringLiteral("EditVMixValue"),
-          QStringLiteral("SpeedVMixMute"), QStringLiteral("Virtual Mix"), HalfLevel, c.VolumeVMix,
-          c.SpeedVMixMute, true},
+          QStringLiteral("SpeedVMixMute"), QStringLiteral("Virtual Mix"), HalfLevel, c.loopbackFader,
+          c.loopbackMute, true},
          &VolumeVMix,
          &BitVMixN,
          &EditVMixValue,
@@ -177,7 +177,7 @@ void TFormAdvance::setMetaSourceIndex(int index) {
 }
 
 void TFormAdvance::setLiveMute(bool down) {
-    followMute(SpeedLiveMute, FControls.SpeedLiveMute, down);
+    followMute(SpeedLiveMute, FControls.liveMute, down);
 }
 
 } // namespace velmaru

@@ -65,16 +65,16 @@ void TFormEffect::buildPreamp() {
     GroupPre = placeControl(new QGroupBox(QStringLiteral("プリアンプ"), this), QStringLiteral("GroupPre"),
                             QRect(432, 4, 88, 369));
     PreScrollBar =
-        makePreamp(GroupPre, QStringLiteral("PreScrollBar"), QRect(10, 22, 22, 260), FControls.PreScrollBar);
+        makePreamp(GroupPre, QStringLiteral("PreScrollBar"), QRect(10, 22, 22, 260), FControls.livePreamp);
     BitPreN = makeNeutralButton(GroupPre, QStringLiteral("BitPreN"), {PreScrollBar}, 0);
     BitPreN->setGeometry(8, 290, 72, 24);
-    SpeedLiveMute = makeMuteButton(GroupPre, QStringLiteral("SpeedLiveMute"), FControls.SpeedLiveMute);
+    SpeedLiveMute = makeMuteButton(GroupPre, QStringLiteral("SpeedLiveMute"), FControls.liveMute);
     SpeedLiveMute->setGeometry(8, 320, 72, 40);
     connect(SpeedLiveMute, &QToolButton::toggled, this, &TFormEffect::liveMuteToggled);
 }
 
 void TFormEffect::setLiveMute(bool down) {
-    followMute(SpeedLiveMute, FControls.SpeedLiveMute, down);
+    followMute(SpeedLiveMute, FControls.liveMute, down);
 }
 
 } // namespace velmaru

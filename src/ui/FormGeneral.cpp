@@ -110,8 +110,8 @@ TFormGeneral::TFormGeneral(MixerControls& controls, const QList<TServerAndPort>&
 
     PropGrid2->setValue(u"DJ", defaultDjName());
     PropGrid2->setValue(u"Charset", QStringLiteral("Shift-JIS"));
-    FControls.MasterVolumeTrack.store(MasterVolumeTrack->value());
-    FControls.SpeedMasterMute.store(SpeedMasterMute->isChecked());
+    FControls.masterVolume.store(MasterVolumeTrack->value());
+    FControls.masterMute.store(SpeedMasterMute->isChecked());
     MasterVolumeValue->setText(gainText(MasterVolumeTrack->value()));
     rebuildPresetList();
 }
@@ -227,7 +227,7 @@ void TFormGeneral::connectControls() {
     connect(MasterVolumeValue, &QLineEdit::textEdited, this, &TFormGeneral::MasterVolumeValueChange);
     connect(MasterVolumeN, &QPushButton::clicked, this, [this] { MasterVolumeTrack->setValue(0); });
     connect(SpeedMasterMute, &QPushButton::toggled, this, [this](bool mute) {
-        FControls.SpeedMasterMute.store(mute);
+        FControls.masterMute.store(mute);
         Q_EMIT masterMuteChanged(mute);
     });
     connect(PropGrid1, &TPropertyList::ellipsisClicked, this, [this](const QString& name) {
@@ -273,7 +273,7 @@ void TFormGeneral::GroupRadioTypeClick(int index) {
 }
 
 void TFormGeneral::MasterVolumeTrackChange(int position) {
-    FControls.MasterVolumeTrack.store(position);
+    FControls.masterVolume.store(position);
     if (!FTypingVolume)
         MasterVolumeValue->setText(gainText(position));
     Q_EMIT masterVolumeChanged(position);

@@ -37,7 +37,7 @@ TFormInternal::TFormInternal(MixerControls& controls, QWidget* parent)
 
     GroupLiveMute = makeGroup(this, QStringLiteral("GroupLiveMute"), QStringLiteral("ライブミュート"),
                               QRect(344, 312, 176, 61));
-    SpeedLiveMute = makeMuteButton(GroupLiveMute, QStringLiteral("SpeedLiveMute"), FControls.SpeedLiveMute);
+    SpeedLiveMute = makeMuteButton(GroupLiveMute, QStringLiteral("SpeedLiveMute"), FControls.liveMute);
     SpeedLiveMute->setGeometry(8, 22, 160, 30);
     connect(SpeedLiveMute, &QToolButton::toggled, this, &TFormInternal::liveMuteToggled);
 }
@@ -49,11 +49,11 @@ void TFormInternal::buildPlayer() {
     GroupIntlPre = makeGroup(GroupPlayer, QStringLiteral("GroupIntlPre"), QStringLiteral("プリアンプ"),
                              QRect(240, 16, 88, 232));
     IntlPreScrollBar = makePreamp(GroupIntlPre, QStringLiteral("IntlPreScrollBar"), QRect(10, 20, 22, 150),
-                                  FControls.IntlPreScrollBar);
+                                  FControls.playerPreamp);
     BitIntlPreN = makeNeutralButton(GroupIntlPre, QStringLiteral("BitIntlPreN"), {IntlPreScrollBar}, 0);
     BitIntlPreN->setGeometry(8, 176, 72, 24);
     SpeedInternalMute =
-        makeMuteButton(GroupIntlPre, QStringLiteral("SpeedInternalMute"), FControls.SpeedInternalMute);
+        makeMuteButton(GroupIntlPre, QStringLiteral("SpeedInternalMute"), FControls.playerPageMute);
     SpeedInternalMute->setGeometry(8, 202, 72, 24);
 
     placeControl(new QLabel(QStringLiteral("モニター音量:"), GroupPlayer), QStringLiteral("LabelMonitor"),
@@ -62,22 +62,22 @@ void TFormInternal::buildPlayer() {
     InternalVolume = makeVerticalSlider(GroupPlayer, QStringLiteral("InternalVolume"), -5001, 0, false);
     InternalVolume->setGeometry(272, 276, 24, 86);
     InternalVolume->setValue(0);
-    bindLevel(InternalVolume, FControls.InternalVolume);
+    bindLevel(InternalVolume, FControls.playerMonitor);
 }
 
 void TFormInternal::buildTrims() {
     GroupVMix = makeGroup(this, QStringLiteral("GroupVMix"), QStringLiteral("バーチャルミックス(Vista以降)"),
                           QRect(344, 4, 176, 150));
-    ScrollVMix = makeTrim(GroupVMix, QStringLiteral("ScrollVMix"), FControls.ScrollVMix);
+    ScrollVMix = makeTrim(GroupVMix, QStringLiteral("ScrollVMix"), FControls.loopbackTrim);
 
     GroupBox2 =
         makeGroup(this, QStringLiteral("GroupBox2"), QStringLiteral("工事中"), QRect(344, 158, 176, 150));
-    ScrollDest = makeTrim(GroupBox2, QStringLiteral("ScrollDest"), FControls.ScrollDest);
+    ScrollDest = makeTrim(GroupBox2, QStringLiteral("ScrollDest"), FControls.voiceChatTrim);
     GroupBox2->setEnabled(false);
 }
 
 void TFormInternal::setLiveMute(bool down) {
-    followMute(SpeedLiveMute, FControls.SpeedLiveMute, down);
+    followMute(SpeedLiveMute, FControls.liveMute, down);
 }
 
 } // namespace velmaru

@@ -36,10 +36,10 @@ TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
         std::atomic<int>& level;
     } thresholds[] = {
         {&CheckGate, QStringLiteral("CheckGate"), QStringLiteral("ゲート"), &TrackGate,
-         QStringLiteral("TrackGate"), 56, ThresholdMaximum, controls.CheckGate, controls.TrackGate},
+         QStringLiteral("TrackGate"), 56, ThresholdMaximum, controls.gateOn, controls.gateThreshold},
         {&CheckLimitter, QStringLiteral("CheckLimitter"), QStringLiteral("リミッター"), &TrackLimitter,
-         QStringLiteral("TrackLimitter"), 150, ThresholdMinimum, controls.CheckLimitter,
-         controls.TrackLimitter},
+         QStringLiteral("TrackLimitter"), 150, ThresholdMinimum, controls.limiterOn,
+         controls.limiterThreshold},
     };
     for (const auto& t : thresholds) {
         *t.check = placeControl(new QCheckBox(t.caption, GroupLevel), t.checkName, QRect(t.x, 22, 90, 22));
@@ -57,7 +57,7 @@ TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
     GroupSubsonic = placeControl(new QGroupBox(QStringLiteral("ライブイン DCストップフィルタ"), this),
                                  QStringLiteral("GroupSubsonic"), QRect(264, 308, 256, 65));
     SpeedSubsonic = makeLatchingButton(GroupSubsonic, QStringLiteral("SpeedSubsonic"), QStringLiteral("STOP"),
-                                       controls.SpeedSubsonic);
+                                       controls.dcStop);
     SpeedSubsonic->setGeometry(8, 24, 90, 30);
 }
 

@@ -228,8 +228,8 @@ void TForm1::buildAudioGraph() {
     TAudioGraph& graph = *FAudioGraph;
     FRelayMixer = std::make_unique<TRelayMixer>(
         FControls,
-        TRelayMixer::Graph{&graph.MixerOfInternal(), &graph.MixerOfSkype(), &graph.MixerOfLoopback(),
-                           &graph.Playback(), SubsonicFilterIIR.get(), SoundFilterIIR.get()},
+        TRelayMixer::Graph{&graph.playerMixer(), &graph.voiceChatMixer(), &graph.loopbackMixer(),
+                           &graph.monitor(), SubsonicFilterIIR.get(), SoundFilterIIR.get()},
         FSyncState->SyncCounter);
     FActiveRelayMixer.store(FRelayMixer.get());
 }

@@ -30,10 +30,10 @@ HeapBlock blockOf(const std::vector<std::int16_t>& samples) {
 class RelayMixerTest : public ::testing::Test {
 protected:
     RelayMixerTest() {
-        controls.VolumeLive = -1000;
-        controls.VolumePlayer = -1000;
-        controls.VolumeSkype = -1000;
-        controls.VolumeVMix = -1000;
+        controls.liveFader = -1000;
+        controls.playerFader = -1000;
+        controls.voiceChatFader = -1000;
+        controls.loopbackFader = -1000;
         relay.Encoder = &encoder;
     }
 
@@ -80,39 +80,39 @@ TEST_F(RelayMixerTest, GainsFollowTheControlLaws) {
         {0, 0, -500, 7, 4}, // 3.5 rounds to even
     };
     for (const auto& c : cases) {
-        controls.MasterVolumeTrack = c.master;
-        controls.PreScrollBar = c.preamp;
-        controls.VolumeLive = c.liveFader;
+        controls.masterVolume = c.master;
+        controls.livePreamp = c.preamp;
+        controls.liveFader = c.liveFader;
         EXPECT_EQ(mix({c.in, c.in}).at(0), c.expected) << c.master << " " << c.preamp << " " << c.liveFader;
     }
 }
 
 TEST_F(RelayMixerTest, LimiterAndGateActOnTheLiveInput) {
-    controls.CheckLimitter = true;
-    controls.TrackLimitter = 200; // -20 dB
+    controls.limiterOn = true;
+    controls.limiterThreshold = 200; // -20 dB
     EXPECT_EQ(mix({5000, -5000, 3000, -3277}), (std::vector<std::int16_t>{3277, -3277, 3000, -3277}));
-    controls.CheckLimitter = false;
+    controls.limiterOn = false;
 
-    controls.CheckGate = true;
-    controls.TrackGate = 400; // -40 dB: level 328
+    controls.gateOn = true;
+    controls.gateThreshold = 400; // -40 dB: level 328
     EXPECT_EQ(mix({328, -328, 5, 0}), (std::vector<std::int16_t>{0, 0, 0, 0}));
     EXPECT_EQ(mix({329, -1, 5, 0}), (std::vector<std::int16_t>{329, -1, 5, 0}));
 }
 
 TEST_F(RelayMixerTest, MutesSilenceTheirSource) {
-    controls.SpeedLiveMute = true;
-    controls.SpeedSkypeMute = true;
+    controls.liveMute = true;
+    controls.voiceChatMute = true;
     EXPECT_EQ(mix({1000, 1000}, {1, 1}, {50, 50}, {7, 7}), (std::vector<std::int16_t>{8, 8}));
-    controls.SpeedLiveMute = false;
-    controls.SpeedSkypeMute = false;
-    controls.SpeedInternalMute = true;
-    controls.SpeedVMixMute = true;
+    controls.liveMute = false;
+    controls.voiceChatMute = false;
+    controls.playerPageMute = true;
+    controls.loopbackMute = true;
     EXPECT_EQ(mix({1000, 1000}, {1, 1}, {50, 50}, {7, 7}), (std::vector<std::int16_t>{1050, 1050}));
 }
 
 TEST_F(RelayMixerTest, MasterMuteSendsSilenceButTheMetersKeepMoving) {
-    controls.SpeedMasterMute = true;
-    controls.VolumeLive = -1000;
+    controls.masterMute = true;
+    controls.liveFader = -1000;
     EXPECT_EQ(mix({1000, -3000}), (std::vector<std::int16_t>{0, 0}));
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(state.AboutLive, 2000.0);
@@ -122,8 +122,8 @@ TEST_F(RelayMixerTest, MasterMuteSendsSilenceButTheMetersKeepMoving) {
 
 TEST_F(RelayMixerTest, MonitorFollowsThePlayerGainAndIgnoresMutes) {
     relay.PlayerPlaying = true;
-    controls.SpeedInternalMute = true;
-    controls.InternalVolume = 0;
+    controls.playerPageMute = true;
+    controls.playerMonitor = 0;
     mix({0, 0}, {1200, -1200});
     std::int16_t heard[2] = {};
     ASSERT_EQ(playback.read(reinterpret_cast<std::uint8_t*>(heard), 4), 4u);
@@ -131,9 +131,9 @@ TEST_F(RelayMixerTest, MonitorFollowsThePlayerGainAndIgnoresMutes) {
     EXPECT_EQ(heard[1], -1200);
 
     // Monitor off: nothing for the DJ's ears, while the player still reaches the broadcast.
-    controls.SpeedInternalMute = false;
+    controls.playerPageMute = false;
     for (const int off : {-5000, -5001}) {
-        controls.InternalVolume = off;
+        controls.playerMonitor = off;
         EXPECT_EQ(mix({0, 0}, {1200, -1200}), (std::vector<std::int16_t>{1200, -1200}));
         ASSERT_EQ(playback.read(reinterpret_cast<std::uint8_t*>(heard), 4), 4u);
         EXPECT_EQ(heard[0], 0);

@@ -101,25 +101,25 @@ TEST_F(ThreadSyncsTest, MeterQueueKeepsTheNewestThreeBlocks) {
 }
 
 TEST_F(ThreadSyncsTest, SourceLevelsFollowTheFadersWhileTheInternalPageShows) {
-    controls.VolumeLive = -500;
+    controls.liveFader = -500;
     hub.dispatch(msg::MeterBufferOfLive, stereoBlock({1000, -3000, -200, 100}));
     EXPECT_DOUBLE_EQ(state.AboutLive, 1000.0); // (1000 + 3000) / 2 * 0.5
 
-    controls.VolumeSkype = -1000;
-    hub.dispatch(msg::MeterBufferOfSkype, stereoBlock({10, -32768, 5, 7}));
-    EXPECT_DOUBLE_EQ(state.AboutSkype, 32768.0);
+    controls.voiceChatFader = -1000;
+    hub.dispatch(msg::MeterBufferOfVoiceChat, stereoBlock({10, -32768, 5, 7}));
+    EXPECT_DOUBLE_EQ(state.AboutVoiceChat, 32768.0);
 
-    controls.VolumeVMix = -250;
-    hub.dispatch(msg::MeterBufferOfMix, stereoBlock({400, 0}));
-    EXPECT_DOUBLE_EQ(state.AboutMix, 100.0);
+    controls.loopbackFader = -250;
+    hub.dispatch(msg::MeterBufferOfLoopback, stereoBlock({400, 0}));
+    EXPECT_DOUBLE_EQ(state.AboutLoopback, 100.0);
 
     internalPageShowing = false;
     hub.dispatch(msg::MeterBufferOfLive, stereoBlock({9, 9}));
-    hub.dispatch(msg::MeterBufferOfSkype, stereoBlock({9, 9}));
-    hub.dispatch(msg::MeterBufferOfMix, stereoBlock({9, 9}));
+    hub.dispatch(msg::MeterBufferOfVoiceChat, stereoBlock({9, 9}));
+    hub.dispatch(msg::MeterBufferOfLoopback, stereoBlock({9, 9}));
     EXPECT_DOUBLE_EQ(state.AboutLive, 1000.0);
-    EXPECT_DOUBLE_EQ(state.AboutSkype, 32768.0);
-    EXPECT_DOUBLE_EQ(state.AboutMix, 100.0);
+    EXPECT_DOUBLE_EQ(state.AboutVoiceChat, 32768.0);
+    EXPECT_DOUBLE_EQ(state.AboutLoopback, 100.0);
 }
 
 TEST_F(ThreadSyncsTest, VoiceChatSendIsCopiedBeforeItReturns) {
@@ -128,16 +128,16 @@ TEST_F(ThreadSyncsTest, VoiceChatSendIsCopiedBeforeItReturns) {
         TThreadSyncs::sendQueueWrite(bytes, 5);
         bytes[0] = 'X'; // the sender keeps and may reuse its buffer at once
     });
-    processPostedEvents([&] { return state.SkypeQueue.TrueLength() == 5; });
+    processPostedEvents([&] { return state.VoiceChatQueue.TrueLength() == 5; });
     receiver.join();
     char out[5] = {};
-    state.SkypeQueue.setZeroQueueWait(0);
-    ASSERT_EQ(state.SkypeQueue.Read(out, 5), 5);
+    state.VoiceChatQueue.setZeroQueueWait(0);
+    ASSERT_EQ(state.VoiceChatQueue.Read(out, 5), 5);
     EXPECT_EQ(std::string(out, 5), "voice");
 
     TThreadSyncs::sendQueueWrite("more", 4);
     TThreadSyncs::sendQueueWrite(nullptr, 0); // the link went down
-    EXPECT_EQ(state.SkypeQueue.TrueLength(), 0);
+    EXPECT_EQ(state.VoiceChatQueue.TrueLength(), 0);
 }
 
 TEST_F(ThreadSyncsTest, WizardCopyAndCountDown) {

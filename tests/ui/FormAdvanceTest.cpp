@@ -131,10 +131,10 @@ TEST_F(FormAdvanceTest, FadersAndMutesDriveTheMix) {
         std::atomic<int>& level;
         std::atomic<bool>& muted;
     } channels[] = {
-        {page->VolumeLive, page->SpeedLiveMute, controls.VolumeLive, controls.SpeedLiveMute},
-        {page->VolumePlayer, page->SpeedPlayerMute, controls.VolumePlayer, controls.SpeedPlayerMute},
-        {page->VolumeSkype, page->SpeedSkypeMute, controls.VolumeSkype, controls.SpeedSkypeMute},
-        {page->VolumeVMix, page->SpeedVMixMute, controls.VolumeVMix, controls.SpeedVMixMute}};
+        {page->VolumeLive, page->SpeedLiveMute, controls.liveFader, controls.liveMute},
+        {page->VolumePlayer, page->SpeedPlayerMute, controls.playerFader, controls.playerMute},
+        {page->VolumeSkype, page->SpeedSkypeMute, controls.voiceChatFader, controls.voiceChatMute},
+        {page->VolumeVMix, page->SpeedVMixMute, controls.loopbackFader, controls.loopbackMute}};
     for (const auto& c : channels) {
         EXPECT_EQ(c.level.load(), -1000) << "written when the page is made";
         c.fader->setValue(-125);
@@ -186,7 +186,7 @@ TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
         origin.button->click();
         for (const auto& p : pages)
             EXPECT_EQ(p.button->isChecked(), down) << p.page->objectName().toStdString();
-        EXPECT_EQ(controls.SpeedLiveMute.load(), down);
+        EXPECT_EQ(controls.liveMute.load(), down);
     }
     EXPECT_EQ(fromAdvance.count(), 1);
     EXPECT_EQ(fromInternal.count(), 1);
@@ -203,13 +203,13 @@ TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
         int minimum, maximum, start;
         bool minimumAtTop;
         std::atomic<int>& level;
-    } levels[] = {{internal.IntlPreScrollBar, -30, 90, 0, true, controls.IntlPreScrollBar},
-                  {internal.InternalVolume, -5001, 0, 0, false, controls.InternalVolume},
-                  {internal.ScrollDest, -300, 300, 0, true, controls.ScrollDest},
-                  {internal.ScrollVMix, -300, 300, 0, true, controls.ScrollVMix},
-                  {effect.PreScrollBar, -30, 90, 0, true, controls.PreScrollBar},
-                  {tool.TrackGate, 0, 800, 800, true, controls.TrackGate},
-                  {tool.TrackLimitter, 0, 800, 0, true, controls.TrackLimitter}};
+    } levels[] = {{internal.IntlPreScrollBar, -30, 90, 0, true, controls.playerPreamp},
+                  {internal.InternalVolume, -5001, 0, 0, false, controls.playerMonitor},
+                  {internal.ScrollDest, -300, 300, 0, true, controls.voiceChatTrim},
+                  {internal.ScrollVMix, -300, 300, 0, true, controls.loopbackTrim},
+                  {effect.PreScrollBar, -30, 90, 0, true, controls.livePreamp},
+                  {tool.TrackGate, 0, 800, 800, true, controls.gateThreshold},
+                  {tool.TrackLimitter, 0, 800, 0, true, controls.limiterThreshold}};
     for (const auto& c : levels) {
         SCOPED_TRACE(c.slider->objectName().toStdString());
         EXPECT_EQ(c.slider->minimum(), c.minimum);
@@ -222,17 +222,17 @@ TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
     }
     internal.BitIntlPreN->click();
     effect.BitPreN->click();
-    EXPECT_EQ(controls.IntlPreScrollBar.load(), 0);
-    EXPECT_EQ(controls.PreScrollBar.load(), 0);
+    EXPECT_EQ(controls.playerPreamp.load(), 0);
+    EXPECT_EQ(controls.livePreamp.load(), 0);
 
     const struct {
         QAbstractButton* button;
         const char* caption;
         std::atomic<bool>& flag;
-    } switches[] = {{tool.CheckGate, "ゲート", controls.CheckGate},
-                    {tool.CheckLimitter, "リミッター", controls.CheckLimitter},
-                    {tool.SpeedSubsonic, "STOP", controls.SpeedSubsonic},
-                    {internal.SpeedInternalMute, "MUTE", controls.SpeedInternalMute}};
+    } switches[] = {{tool.CheckGate, "ゲート", controls.gateOn},
+                    {tool.CheckLimitter, "リミッター", controls.limiterOn},
+                    {tool.SpeedSubsonic, "STOP", controls.dcStop},
+                    {internal.SpeedInternalMute, "MUTE", controls.playerPageMute}};
     for (const auto& s : switches) {
         EXPECT_EQ(s.button->text(), QString::fromUtf8(s.caption));
         EXPECT_FALSE(s.flag.load());

@@ -144,7 +144,7 @@ TEST_F(FormGeneralTest, FreshPageCarriesItsNamesCaptionsAndValues) {
     EXPECT_EQ(p.MasterVolumeTrack->orientation(), Qt::Vertical);
     EXPECT_TRUE(p.MasterVolumeTrack->invertedAppearance()); // +30 dB at the top
     EXPECT_EQ(p.MasterVolumeValue->text(), QStringLiteral("0"));
-    EXPECT_EQ(controls.MasterVolumeTrack.load(), 0);
+    EXPECT_EQ(controls.masterVolume.load(), 0);
 
     EXPECT_EQ(p.PropGrid2->value(u"DJ"), QStringLiteral("ベルマルユーザー"));
     EXPECT_EQ(p.PropGrid2->value(u"DJView"), QStringLiteral("ベルマルユーザー"));
@@ -227,7 +227,7 @@ TEST_F(FormGeneralTest, MasterVolumeSliderAndBoxFollowEachOther) {
     for (const auto& t : typing) {
         typeVolume(t.typed);
         EXPECT_EQ(p.MasterVolumeTrack->value(), t.position) << t.typed.toStdString();
-        EXPECT_EQ(controls.MasterVolumeTrack.load(), t.position) << t.typed.toStdString();
+        EXPECT_EQ(controls.masterVolume.load(), t.position) << t.typed.toStdString();
         EXPECT_EQ(p.MasterVolumeValue->text(), t.typed); // what is being typed stays
     }
 
@@ -258,13 +258,13 @@ TEST_F(FormGeneralTest, HandControllerMirrorsWithoutEchoes) {
     EXPECT_EQ(moved.count(), 1);
 
     p.SpeedMasterMute->click();
-    EXPECT_TRUE(controls.SpeedMasterMute.load());
+    EXPECT_TRUE(controls.masterMute.load());
     ASSERT_EQ(muted.count(), 1);
     EXPECT_TRUE(muted.last().at(0).toBool());
     p.setMasterMute(true);
     EXPECT_EQ(muted.count(), 1);
     p.setMasterMute(false);
-    EXPECT_FALSE(controls.SpeedMasterMute.load());
+    EXPECT_FALSE(controls.masterMute.load());
     EXPECT_FALSE(p.SpeedMasterMute->isChecked());
 }
 

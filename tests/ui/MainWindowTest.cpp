@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, HandControllerMirrorsTheMasterVolume) {
     controller->TrackBar1->setValue(-3000); // its top
     EXPECT_EQ(general->MasterVolumeTrack->value(), -3000);
     EXPECT_EQ(general->MasterVolumeValue->text(), QStringLiteral("30"));
-    EXPECT_EQ(window->mixerControls().MasterVolumeTrack, -3000);
+    EXPECT_EQ(window->mixerControls().masterVolume, -3000);
 
     general->MasterVolumeN->click();
     EXPECT_EQ(controller->TrackBar1->value(), 0);
@@ -189,12 +189,12 @@ TEST_F(MainWindowTest, HandControllerMirrorsTheMasterVolume) {
     EXPECT_TRUE(controller->SpeedMasterMute->isChecked());
     controller->SpeedMasterMute->click();
     EXPECT_FALSE(general->SpeedMasterMute->isChecked());
-    EXPECT_FALSE(window->mixerControls().SpeedMasterMute);
+    EXPECT_FALSE(window->mixerControls().masterMute);
 }
 
 TEST_F(MainWindowTest, OtherProgramsReadMixerPositionsByNumber) {
-    window->mixerControls().MasterVolumeTrack = 600;
-    window->mixerControls().InternalVolume = -5000;
+    window->mixerControls().masterVolume = 600;
+    window->mixerControls().playerMonitor = -5000;
     EXPECT_EQ(window->FormValues(1, 7), 600);
     EXPECT_EQ(window->FormValues(2, 7), -1000);
     EXPECT_EQ(window->FormValues(8, 7), -5000);

@@ -189,7 +189,7 @@ TEST_F(SettingsFileTest, EveryKeyLoadsIntoItsControlAndSavesBackUnchanged) {
     EXPECT_EQ(general.serverType(), 1);
     EXPECT_EQ(general.EditPassword->text(), QStringLiteral("secret"));
     EXPECT_EQ(general.MasterVolumeTrack->value(), 1250);
-    EXPECT_EQ(controls.MasterVolumeTrack, 1250);
+    EXPECT_EQ(controls.masterVolume, 1250);
     EXPECT_TRUE(general.SpeedMasterMute->isChecked());
     EXPECT_EQ(general.PropGrid1->value(QStringLiteral("Title")), QStringLiteral("深夜のラジオ"));
     EXPECT_TRUE(general.PropGrid2->value(QStringLiteral("DJView")).startsWith(QStringLiteral("dj◆")));
@@ -198,7 +198,7 @@ TEST_F(SettingsFileTest, EveryKeyLoadsIntoItsControlAndSavesBackUnchanged) {
     EXPECT_EQ(advance.metaSourceIndex(), 2);
     EXPECT_FALSE(advance.ButtonSendMetaAuto->isEnabled());
     EXPECT_EQ(advance.VolumeLive->value(), -800);
-    EXPECT_EQ(controls.VolumeVMix, -100);
+    EXPECT_EQ(controls.loopbackFader, -100);
     EXPECT_TRUE(stream.SpeedLame->isChecked());
     EXPECT_TRUE(stream.EncType2->isChecked());
     EXPECT_EQ(stream.EncodeBrate->currentText(), QStringLiteral("128"));
