@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <exception>
 #include <stdexcept>
 
 namespace velmaru {
@@ -9,5 +11,9 @@ class SocketError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The text an error shows the user ("Unknown error" for what is no std::exception).
+QString errorText(std::exception_ptr error);
+bool isSocketError(std::exception_ptr error);
 
 } // namespace velmaru

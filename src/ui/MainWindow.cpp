@@ -66,26 +66,6 @@ bool askWithMessageBox(const QString& title, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-bool isSocketError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SocketError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 TForm1::TForm1(const QString& programFolder, QWidget* parent)

@@ -1,38 +1,31 @@
-// A DJ's broadcast end to end: the rig's tone is captured from a private PulseAudio daemon, mixed,
-// encoded by each engine and sent to a private Icecast 2 server as an Icecast or SHOUTcast source;
-// a listener decodes the mount and hears the tone; stopping removes the mount and completes the
-// WAVE recording.
+// A DJ's broadcast end to end, without a window: the rig's tone is captured from a private PulseAudio
+// daemon, mixed, encoded by each engine and sent to a private Icecast 2 server as an Icecast or
+// SHOUTcast source; a listener decodes the mount and hears the tone; stopping removes the mount and
+// completes the WAVE recording.
+#include "session/BroadcastSession.h"
+#include "audio/AudioRuntime.h"
+#include "core/MessageCatalogue.h"
+#include "core/ProgramFolder.h"
 #include "rig/IcecastRig.h"
 #include "rig/PulseRig.h"
-#include "ui/DialogException.h"
-#include "ui/DialogReconnect.h"
-#include "ui/FormGeneral.h"
-#include "ui/FormStream.h"
-#include "ui/MainWindow.h"
-#include "ui/PropertyList.h"
+#include "support/WaitUntil.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
-#include <QRadioButton>
-#include <QSlider>
-#include <QSpinBox>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 
 using namespace velmaru;
+using namespace std::chrono_literals;
 using velmaru::test::IcecastRig;
 using velmaru::test::PulseRig;
+using velmaru::test::runEventsFor;
+using velmaru::test::waitUntil;
+using State = BroadcastSession::State;
 
 namespace {
 
@@ -48,14 +41,6 @@ std::string caseName(const ::testing::TestParamInfo<BroadcastCase>& param) {
     static const char* const engines[] = {"Gogo", "Lame", "InProcess", "Ogg", "AAC"};
     return std::string(engines[static_cast<int>(param.param.engine)]) +
            (param.param.serverType == 0 ? "ToIcecast" : "ToShoutcast");
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 // Strength of `hz` in the left channel relative to a neighbouring frequency.
@@ -74,7 +59,18 @@ double toneContrast(const QByteArray& pcm, double hz) {
     return level(hz) / (level(hz * 1.37) + 1.0);
 }
 
-class BroadcastEndToEnd : public ::testing::TestWithParam<BroadcastCase> {
+QList<quint32> waveSizeFields(const QString& path) {
+    QFile wave(path);
+    if (!wave.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = wave.readAll();
+    if (bytes.size() < 44)
+        return {};
+    return {static_cast<quint32>(bytes.size()), qFromLittleEndian<quint32>(bytes.constData() + 4),
+            qFromLittleEndian<quint32>(bytes.constData() + 40)};
+}
+
+class BroadcastSessionTest : public ::testing::TestWithParam<BroadcastCase> {
 protected:
     static void SetUpTestSuite() {
         if (PulseRig::available())
@@ -93,53 +89,54 @@ protected:
         ASSERT_TRUE(pulse->ready()) << pulse->log().toStdString();
         ASSERT_TRUE(icecast->ready()) << icecast->log().toStdString();
         ASSERT_TRUE(folder.isValid() && recordings.isValid());
-        // A program folder of its own: the data files and the built encoders.
-        for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
-            QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
+        // A program folder of its own: the message catalogue and the built encoders.
         ASSERT_TRUE(QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
                                 folder.filePath(QStringLiteral("encoder"))));
+        ProgramFolder::setPath(folder.path());
+        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
+        MessageCatalogue::install(&catalogue);
 
-        window = std::make_unique<TForm1>(folder.path());
-        window->setAskYesNo([](const QString&, const QString&) { return true; });
-        window->setNotice([this](const QString& text) { notices << text; });
-        window->show();
-        ASSERT_TRUE(waitUntil([this] { return window->dockingFinished(); }, 5000));
-        general = static_cast<TFormGeneral*>(window->pageForm(1));
-        stream = static_cast<TFormStream*>(window->pageForm(3));
+        runtime = std::make_unique<AudioRuntime>();
+        session = std::make_unique<BroadcastSession>(*runtime, folder.path());
+        session->setInputs([this] { return inputs; });
+        session->setPrompt([this](const SessionPrompt& prompt) {
+            prompts << prompt.text;
+            return true;
+        });
+        QObject::connect(session.get(), &BroadcastSession::failed,
+                         [this](const QString& text, bool) { errors << text; });
+        ASSERT_TRUE(runtime->switchCapture(0)); // the server's default source: the rig's tone
+    }
+
+    void TearDown() override {
+        session.reset();
+        runtime.reset();
+        MessageCatalogue::install(nullptr);
     }
 
     void configure(const BroadcastCase& c) {
-        general->EditServer->setCurrentText(QStringLiteral("127.0.0.1"));
-        general->setServerType(c.serverType, false);
-        general->SpinPort->setValue(icecast->port()); // a SHOUTcast source goes to the port after it
-        general->EditPassword->setText(QString::fromLatin1(IcecastRig::kSourcePassword));
-        general->PropGrid1->setValue(QStringLiteral("Title"), QStringLiteral("E2E"));
-        general->PropGrid1->setValue(QStringLiteral("Mount"), QStringLiteral("velmaru"));
-        stream->CheckSaveStreamWave->setChecked(true);
-        stream->CheckSaveStreamMP3->setChecked(true);
-        stream->EditSaveStream->setText(recordings.path());
-        stream->EncodeChannel->setCurrentIndex(1);
-        stream->EncodeBrate->setCurrentText(QStringLiteral("128"));
-        stream->EncodeSRate->setCurrentText(QStringLiteral("44100"));
-        switch (c.engine) {
-        case Engine::Gogo:
-            stream->SpeedGogo->click();
-            break;
-        case Engine::Lame:
-            stream->SpeedLame->click();
-            break;
-        case Engine::InProcess:
-            stream->SpeedACM->click();
-            break;
-        case Engine::Ogg:
-            stream->EncType2->click();
-            stream->TrackQuality->setValue(30);
-            break;
-        case Engine::AAC:
-            stream->EncType3->click();
-            stream->ComboAACBit->setCurrentText(QStringLiteral("96"));
-            break;
-        }
+        SessionFields& f = inputs.fields;
+        f.DServer = QStringLiteral("127.0.0.1");
+        f.DPort = icecast->port(); // a SHOUTcast source goes to the port after it
+        f.DType = c.serverType;
+        f.DPassword = QString::fromLatin1(IcecastRig::kSourcePassword);
+        f.DTitle = QStringLiteral("E2E");
+        f.DMount = QStringLiteral("velmaru");
+        inputs.recording = {true, true, recordings.path()};
+        StreamChoice& s = inputs.stream;
+        s.stereo = true;
+        s.bitrateRow = 11;
+        s.bitrateText = QStringLiteral("128");
+        s.sampleRateText = QStringLiteral("44100");
+        s.engine = c.engine == Engine::Lame        ? StreamChoice::Engine::Lame
+                   : c.engine == Engine::InProcess ? StreamChoice::Engine::ACM
+                                                   : StreamChoice::Engine::Gogo;
+        s.acmSelected = session->acmDefaultProfile();
+        s.codec = c.engine == Engine::Ogg   ? StreamChoice::Codec::Ogg
+                  : c.engine == Engine::AAC ? StreamChoice::Codec::AAC
+                                            : StreamChoice::Codec::MP3;
+        s.oggQualityPosition = 30;
+        s.aacBitrateText = QStringLiteral("96");
     }
 
     QString mountPath(const BroadcastCase& c) const {
@@ -148,23 +145,29 @@ protected:
         return c.engine == Engine::Ogg ? QStringLiteral("/velmaru.ogg") : QStringLiteral("/velmaru");
     }
 
+    bool mountListed(const QString& mount) const { return icecast->findMount(mount).has_value(); }
+
     static inline std::unique_ptr<PulseRig> pulse;
     static inline std::unique_ptr<IcecastRig> icecast;
     QTemporaryDir folder, recordings;
-    std::unique_ptr<TForm1> window;
-    TFormGeneral* general = nullptr;
-    TFormStream* stream = nullptr;
-    QStringList notices;
+    MessageCatalogue catalogue;
+    std::unique_ptr<AudioRuntime> runtime;
+    std::unique_ptr<BroadcastSession> session;
+    BroadcastInputs inputs;
+    QStringList prompts, errors;
 };
 
 } // namespace
 
-TEST_P(BroadcastEndToEnd, ListenersHearTheLiveToneAndTheRecordingIsComplete) {
+TEST_P(BroadcastSessionTest, ListenersHearTheLiveToneAndTheRecordingIsComplete) {
     const BroadcastCase c = GetParam();
     configure(c);
-    window->StartBroadcast();
-    ASSERT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(window->onAir());
+    QList<State> states;
+    QObject::connect(session.get(), &BroadcastSession::stateChanged, [&](State s) { states << s; });
+    session->start();
+    ASSERT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(session->state(), State::OnAir) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(states, (QList<State>{State::Connecting, State::OnAir}));
     const QString mount = mountPath(c);
     // The server's statistics fill in the content type a moment after the mount appears.
     ASSERT_TRUE(waitUntil(
@@ -172,7 +175,7 @@ TEST_P(BroadcastEndToEnd, ListenersHearTheLiveToneAndTheRecordingIsComplete) {
             const auto found = icecast->findMount(mount);
             return found && !found->ContentType.isEmpty();
         },
-        10000))
+        10s))
         << icecast->log().toStdString();
     EXPECT_EQ(icecast->findMount(mount)->ContentType, QString::fromLatin1(c.contentType));
     if (c.serverType == 0) {
@@ -187,32 +190,34 @@ TEST_P(BroadcastEndToEnd, ListenersHearTheLiveToneAndTheRecordingIsComplete) {
                     QStringLiteral("-t"), QStringLiteral("3"), QStringLiteral("-f"), QStringLiteral("s16le"),
                     QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
                     QStringLiteral("44100"), QStringLiteral("-")});
-    ASSERT_TRUE(waitUntil([&] { return listener.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return listener.state() == QProcess::NotRunning; }, 20s));
     const QByteArray heard = listener.readAllStandardOutput();
     ASSERT_GT(heard.size(), 44100 * 4) << listener.readAllStandardError().toStdString();
     EXPECT_GT(toneContrast(heard.right(44100 * 4), PulseRig::kToneHz), 10.0);
-    EXPECT_GT(window->sentAll() + 1, 0);
+    // The status figures count what went to the server: at least what the listener heard.
+    EXPECT_GT(session->sentAll(), 8 * 1024);
+    EXPECT_TRUE(session->status().totalText.startsWith(QStringLiteral("Total of ")));
 
-    window->BitFinalClick();
-    EXPECT_FALSE(window->onAir());
-    EXPECT_TRUE(waitUntil([&] { return !icecast->findMount(mount).has_value(); }, 5000));
+    session->stop();
+    EXPECT_EQ(session->state(), State::Idle);
+    EXPECT_EQ(session->status().speedText, QStringLiteral("Speed"));
+    EXPECT_TRUE(waitUntil([&] { return !mountListed(mount); }, 5s));
 
     // The WAVE recording's header holds the exact sizes.
     const QStringList waves = QDir(recordings.path()).entryList({QStringLiteral("*.wav")});
     ASSERT_EQ(waves.size(), 1);
-    QFile wave(recordings.filePath(waves.first()));
-    ASSERT_TRUE(wave.open(QIODevice::ReadOnly));
-    const QByteArray bytes = wave.readAll();
-    ASSERT_GT(bytes.size(), 44 + 176400);
-    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), static_cast<quint32>(bytes.size() - 8));
-    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 40), static_cast<quint32>(bytes.size() - 44));
-    EXPECT_EQ((bytes.size() - 44) % 4, 0);
+    const QList<quint32> sizes = waveSizeFields(recordings.filePath(waves.first()));
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_GT(sizes[0], 44u + 176400u);
+    EXPECT_EQ(sizes[1], sizes[0] - 8);
+    EXPECT_EQ(sizes[2], sizes[0] - 44);
+    EXPECT_EQ(sizes[2] % 4, 0u);
     EXPECT_EQ(QDir(recordings.path()).entryList(QDir::Files).size(), 2); // and the encoded stream
 }
 
 // Ogg over a SHOUTcast v1 source is left out: Icecast serves such a mount without the Vorbis
 // header pages, so a listener who joins late cannot decode it whatever the source sends.
-INSTANTIATE_TEST_SUITE_P(EveryEngineAndServerKind, BroadcastEndToEnd,
+INSTANTIATE_TEST_SUITE_P(EveryEngineAndServerKind, BroadcastSessionTest,
                          ::testing::Values(BroadcastCase{Engine::Gogo, 0, "audio/mpeg"},
                                            BroadcastCase{Engine::Lame, 0, "audio/mpeg"},
                                            BroadcastCase{Engine::InProcess, 0, "audio/mpeg"},
@@ -225,52 +230,50 @@ INSTANTIATE_TEST_SUITE_P(EveryEngineAndServerKind, BroadcastEndToEnd,
 
 namespace {
 
-class BroadcastFaults : public BroadcastEndToEnd {};
+class BroadcastFaults : public BroadcastSessionTest {};
 
 } // namespace
 
 TEST_F(BroadcastFaults, ADroppedSourceReconnectsByItselfAndEveryRecordingStaysValid) {
     configure({Engine::Lame, 0, "audio/mpeg"});
-    auto* advance = window->findChild<QCheckBox*>(QStringLiteral("CheckReconnect"));
-    auto* delay = window->findChild<QSpinBox*>(QStringLiteral("SpinReconnect"));
-    ASSERT_TRUE(advance && delay);
-    advance->setChecked(true);
-    delay->setValue(1);
-    window->StartBroadcast();
-    ASSERT_TRUE(waitUntil([&] { return icecast->findMount(QStringLiteral("/velmaru")).has_value(); }, 10000));
-    waitUntil([] { return false; }, 1500); // some sound on the way
+    inputs.reconnect = {true, 1};
+    QList<State> states;
+    QObject::connect(session.get(), &BroadcastSession::stateChanged, [&](State s) { states << s; });
+    session->start();
+    ASSERT_TRUE(waitUntil([&] { return mountListed(QStringLiteral("/velmaru")); }, 10s));
+    runEventsFor(1500ms); // some sound on the way
 
     // The server drops the source: the error ends the session and the countdown starts it again.
     ASSERT_TRUE(icecast->httpGet(QStringLiteral("/admin/killsource?mount=/velmaru"),
                                  QByteArray(IcecastRig::kAdminUser) + ':' + IcecastRig::kAdminPassword));
-    ASSERT_TRUE(waitUntil([&] { return !window->onAir(); }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return window->onAir(); }, 10000)) << "no reconnection";
-    EXPECT_TRUE(waitUntil([&] { return icecast->findMount(QStringLiteral("/velmaru")).has_value(); }, 10000));
-    waitUntil([] { return false; }, 1200);
-    window->BitFinalClick();
-    EXPECT_FALSE(window->reconnectWindow()->isVisible()); // a manual stop never counts down
+    ASSERT_TRUE(waitUntil([&] { return session->state() == State::WaitingToReconnect; }, 10s));
+    EXPECT_FALSE(errors.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return session->onAir(); }, 10s)) << "no reconnection";
+    EXPECT_TRUE(waitUntil([&] { return mountListed(QStringLiteral("/velmaru")); }, 10s));
+    EXPECT_EQ(states.mid(0, 6), (QList<State>{State::Connecting, State::OnAir, State::Stopping,
+                                              State::WaitingToReconnect, State::Connecting, State::OnAir}));
+    runEventsFor(1200ms);
+    session->stop();
+    EXPECT_EQ(session->state(), State::Idle); // a manual stop never counts down
+    EXPECT_FALSE(session->reconnectCounting());
 
     const QStringList waves = QDir(recordings.path()).entryList({QStringLiteral("*.wav")});
     ASSERT_GE(waves.size(), 1);
     for (const QString& name : waves) {
-        QFile wave(recordings.filePath(name));
-        ASSERT_TRUE(wave.open(QIODevice::ReadOnly));
-        const QByteArray bytes = wave.readAll();
-        ASSERT_GE(bytes.size(), 44);
-        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 40), static_cast<quint32>(bytes.size() - 44))
-            << name.toStdString();
+        const QList<quint32> sizes = waveSizeFields(recordings.filePath(name));
+        ASSERT_EQ(sizes.size(), 3) << name.toStdString();
+        EXPECT_EQ(sizes[2], sizes[0] - 44) << name.toStdString();
     }
 }
 
 TEST_F(BroadcastFaults, AWrongPasswordEndsTheSessionWithTheServersAnswer) {
     configure({Engine::Lame, 0, "audio/mpeg"});
-    general->EditPassword->setText(QStringLiteral("wrong"));
-    window->StartBroadcast();
-    ASSERT_TRUE(waitUntil([&] { return !window->onAir(); }, 10000));
-    EXPECT_TRUE(window->errorWindow()->isVisible());
-    EXPECT_TRUE(window->errorWindow()->errorText().contains(QStringLiteral("401")))
-        << window->errorWindow()->errorText().toStdString();
-    EXPECT_FALSE(window->reconnectWindow()->isVisible()); // reconnection is off
+    inputs.fields.DPassword = QStringLiteral("wrong");
+    session->start();
+    ASSERT_TRUE(waitUntil([&] { return session->state() == State::Idle; }, 10s));
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("401"))) << errors.first().toStdString();
+    EXPECT_FALSE(session->reconnectCounting()); // reconnection is off
 }
 
 TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceNeitherHangsNorCrashes) {
@@ -287,9 +290,9 @@ TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceNeitherHangsNorCrashes) {
     configure({Engine::Lame, 0, "audio/mpeg"});
     QElapsedTimer timer;
     timer.start();
-    window->StartBroadcast();
-    waitUntil([] { return false; }, 1000);
-    window->BitFinalClick();
+    session->start();
+    runEventsFor(1000ms);
+    session->stop();
     EXPECT_LT(timer.elapsed(), 15000);
-    EXPECT_FALSE(window->onAir());
+    EXPECT_EQ(session->state(), State::Idle);
 }

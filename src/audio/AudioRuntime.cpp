@@ -1,0 +1,128 @@
+#include "audio/AudioRuntime.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace velmaru {
+
+AudioRuntime::AudioRuntime(Showing internalPageShowing)
+    : FSyncState(std::make_unique<TSyncState>()),
+      FSubsonicFilter(std::make_unique<TIIRCascader>(makeSubsonicFilter())),
+      FSoundFilter(std::make_unique<TIIRCascader>(makeSoundFilter())) {
+    // Queues and the hub exist before any thread that posts to them.
+    FSyncs = std::make_unique<TThreadSyncs>(*FSyncState, FControls, std::move(internalPageShowing),
+                                            [this](std::exception_ptr error) {
+                                                if (FWriteFailure)
+                                                    FWriteFailure(error);
+                                            });
+    FRelayThread = std::make_unique<TRelayThread>([this](HeapBlock& block) {
+        if (TRelayMixer* mixer = FActiveRelayMixer.load())
+            mixer->process(block);
+    });
+    FGraph = std::make_unique<TAudioGraph>();
+    FRelayMixer = std::make_unique<TRelayMixer>(
+        FControls,
+        TRelayMixer::Graph{&FGraph->playerMixer(), &FGraph->voiceChatMixer(), &FGraph->loopbackMixer(),
+                           &FGraph->monitor(), FSubsonicFilter.get(), FSoundFilter.get()},
+        FSyncState->SyncCounter);
+    FActiveRelayMixer.store(FRelayMixer.get());
+}
+
+AudioRuntime::~AudioRuntime() {
+    // Without an orderly exit nobody waits for the hub any more: only the threads are stopped.
+    stopThreads();
+}
+
+QStringList AudioRuntime::captureDeviceNames() const {
+    return FGraph ? FGraph->captureDeviceNames() : QStringList();
+}
+
+bool AudioRuntime::switchCapture(int row) {
+    if (!FGraph)
+        return false;
+    const bool capturing = FGraph->switchCapture(
+        row, [relay = FRelayThread.get()](const std::uint8_t* block, std::size_t bytes) {
+            relay->postBlock(HeapBlock::copyOf(block, bytes));
+        });
+    // The relay thread raises its priority again on its next block.
+    FRelayMixer->ThreadPriorityFlag = false;
+    return capturing;
+}
+
+void AudioRuntime::setEncoderOutput(EncoderOutput* output) {
+    FRelayMixer->Encoder.store(output);
+}
+
+void AudioRuntime::setEncodedSinks(EncodedSink* server, EncodedSink* recording) {
+    FSyncState->ServerConnection = server;
+    FSyncState->Mp3Log = recording;
+}
+
+void AudioRuntime::designSoundFilter(int outputRateHz) {
+    velmaru::designSoundFilter(*FSoundFilter, outputRateHz);
+}
+
+void AudioRuntime::clearSoundFilter() {
+    FSoundFilter->setTag(0);
+}
+
+bool AudioRuntime::soundFilterActive() const {
+    return FSoundFilter->tag() > 0;
+}
+
+void AudioRuntime::startMeters(TMeterThread::Hooks hooks) {
+    // The hub lives on the main thread: the meter cycles' main-thread steps run in its context.
+    FMeters = std::make_unique<TMeterThread>(std::move(hooks), FSyncs.get());
+}
+
+void AudioRuntime::setMetersResting(bool resting) {
+    if (FMeters)
+        FMeters->setResting(resting);
+}
+
+bool AudioRuntime::takeMeterFrames(MeterFrames& frames) {
+    return velmaru::takeMeterFrames(FSyncState->MeterQueue, frames);
+}
+
+void AudioRuntime::setToolPageShowing(bool showing) {
+    FRelayMixer->ToolPageShowing = showing;
+}
+
+void AudioRuntime::beginShutdown() {
+    if (FRelayMixer)
+        FRelayMixer->StreamEndSign = true;
+    if (FMeters)
+        FMeters->stop();
+}
+
+void AudioRuntime::shutdown() {
+    if (!FRelayThread)
+        return;
+    stopThreads();
+    waitForHandOffs();
+    FGraph.reset();
+    FSyncs.reset();
+}
+
+void AudioRuntime::stopThreads() {
+    beginShutdown();
+    FMeters.reset();
+    // No more blocks: capture first, then the relay thread, which may be in the middle of one.
+    if (FGraph)
+        FGraph->stopCapture();
+    FRelayThread.reset();
+    FActiveRelayMixer.store(nullptr);
+}
+
+void AudioRuntime::waitForHandOffs() {
+    // Blocks processed by the relay thread are acknowledged by the hub; give them a moment, then
+    // drain them for a bounded time so a stuck worker cannot hold the exit.
+    QThread::msleep(1000);
+    QElapsedTimer timer;
+    timer.start();
+    while (FSyncState->SyncCounter.load() > 0 && timer.elapsed() < 2500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace velmaru

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "audio/AudioGraph.h"
+#include "audio/IIRFilter.h"
+#include "audio/MeterThread.h"
+#include "audio/MixerControls.h"
+#include "audio/RelayMixer.h"
+#include "audio/RelayThread.h"
+#include "audio/SyncState.h"
+#include "audio/ThreadSyncs.h"
+
+#include <QStringList>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace velmaru {
+
+class EncodedSink;
+class EncoderOutput;
+
+// The program's sound machinery, and the one place that knows the order it starts and stops in:
+// the control values, the queues and the sync hub first; then the relay thread, the audio graph and
+// the mixing procedure the relay thread runs; the meters once a window shows them. Shutdown goes the
+// other way. Windows, the broadcast session and later the player and board talk to this object,
+// never to its threads.
+class AudioRuntime {
+public:
+    // Main thread: whether the internal page is on screen (source levels are worked out only then).
+    using Showing = std::function<bool()>;
+    // Main thread: writing encoded data to the server or the recording failed.
+    using WriteFailure = std::function<void(std::exception_ptr)>;
+
+    explicit AudioRuntime(Showing internalPageShowing = {});
+    ~AudioRuntime();
+    AudioRuntime(const AudioRuntime&) = delete;
+    AudioRuntime& operator=(const AudioRuntime&) = delete;
+
+    MixerControls& controls() { return FControls; }
+    TSyncState& syncState() { return *FSyncState; }
+
+    // Capture devices, in the sound server's order (list row R + 1 is device R; row 0 the default).
+    QStringList captureDeviceNames() const;
+    // Captures the device of this list row and feeds its blocks to the relay thread. False when it
+    // cannot be captured: then no blocks arrive.
+    bool switchCapture(int row);
+
+    // The broadcast's feed. The relay thread hands the mix to `output` while it is connected; the
+    // hub writes the encoded bytes to `server` and `recording` (either may be none).
+    void setEncoderOutput(EncoderOutput* output);
+    void setEncodedSinks(EncodedSink* server, EncodedSink* recording);
+    void setWriteFailureHandler(WriteFailure handler) { FWriteFailure = std::move(handler); }
+    // The encoder's band limit for an output rate below 44,100 Hz; clear() lets the mix pass.
+    void designSoundFilter(int outputRateHz);
+    void clearSoundFilter();
+    bool soundFilterActive() const;
+
+    // Meters: every cycle's `take` step can fill its window with takeMeterFrames().
+    void startMeters(TMeterThread::Hooks hooks);
+    void setMetersResting(bool resting);
+    bool takeMeterFrames(MeterFrames& frames);
+    void setToolPageShowing(bool showing);
+
+    // Exit: no further block is processed and the meters stop (the program is closing).
+    void beginShutdown();
+    // Stops capture and the relay thread, waits (bounded) for the blocks on their way to the hub,
+    // then frees the graph and the hub.
+    void shutdown();
+
+private:
+    void stopThreads();
+    void waitForHandOffs();
+
+    MixerControls FControls;
+    std::unique_ptr<TSyncState> FSyncState;
+    std::unique_ptr<TThreadSyncs> FSyncs;
+    WriteFailure FWriteFailure;
+    std::unique_ptr<TIIRCascader> FSubsonicFilter;
+    std::unique_ptr<TIIRCascader> FSoundFilter;
+    std::unique_ptr<TRelayThread> FRelayThread;
+    std::unique_ptr<TAudioGraph> FGraph;
+    std::unique_ptr<TRelayMixer> FRelayMixer;
+    // What the relay thread runs each block with; none until the graph exists and after shutdown.
+    std::atomic<TRelayMixer*> FActiveRelayMixer{nullptr};
+    std::unique_ptr<TMeterThread> FMeters;
+};
+
+} // namespace velmaru

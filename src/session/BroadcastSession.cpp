@@ -1,0 +1,398 @@
+#include "session/BroadcastSession.h"
+
+#include "audio/AudioRuntime.h"
+#include "audio/MessageNumbers.h"
+#include "audio/ThreadSyncs.h"
+#include "core/EncoderDetection.h"
+#include "core/Errors.h"
+#include "core/MessageCatalogue.h"
+#include "core/ServiceConfig.h"
+#include "encoding/ACMEnc.h"
+#include "encoding/BroadcastOutput.h"
+#include "encoding/EncoderProcess.h"
+#include "encoding/OggHeaderCapture.h"
+#include "encoding/RecordingFile.h"
+#include "encoding/WaveRecording.h"
+#include "net/MountPoint.h"
+#include "net/SourceConnection.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+#include <sys/resource.h>
+
+namespace velmaru {
+namespace {
+
+QString refusalMessage(PrepareRefusal refusal) {
+    switch (refusal) {
+    case PrepareRefusal::InvalidBitrate:
+        return message(u"MSG_INVALID_BITRATE");
+    case PrepareRefusal::NotFoundAcm:
+        return message(u"MSG_NOTFOUNDACM");
+    case PrepareRefusal::AcmNotSelected:
+        return message(u"MSG_ACMNOTSELECT");
+    case PrepareRefusal::HighBitrateDeclined:
+        break;
+    }
+    return {};
+}
+
+QDateTime wholeSeconds(const QDateTime& moment) {
+    const QTime t = moment.time();
+    return QDateTime(moment.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+QTimer* secondTimer(QObject* parent) {
+    auto* timer = new QTimer(parent);
+    timer->setInterval(1000);
+    return timer;
+}
+
+} // namespace
+
+BroadcastSession::BroadcastSession(AudioRuntime& runtime, const QString& programFolder, QObject* parent)
+    : QObject(parent), FRuntime(runtime), FProgramFolder(programFolder),
+      FEncoders(detectEncoderFiles(programFolder)), FOutput(std::make_unique<BroadcastOutput>()),
+      FConnection(std::make_unique<SourceConnection>()), FAcm(std::make_unique<TACMEnc>()) {
+    FRuntime.setEncoderOutput(FOutput.get());
+    // Writes of the hub to the server or the recording that fail end the session.
+    FRuntime.setWriteFailureHandler([this](std::exception_ptr error) { fail(error); });
+    // A server that hangs up while nothing is being written is noticed too.
+    connect(FConnection.get(), &SourceConnection::dropped, this, [this](const QString& reason) {
+        fail(std::make_exception_ptr(SocketError(reason.toStdString())));
+    });
+
+    if (FAcm->GetLoaded()) {
+        FEncoders.include(TCurrentMode::cmACM);
+        // Its output arrives on the relay thread, like a child encoder's on its reader thread.
+        FAcm->setOnEncoded([](const std::uint8_t* encoded, std::size_t bytes) {
+            TThreadSyncs::postCopy(msg::Mp3Encoding, encoded, bytes);
+        });
+    }
+
+    FStatusTimer = secondTimer(this);
+    connect(FStatusTimer, &QTimer::timeout, this, &BroadcastSession::statusTick);
+    FCountdownTimer = secondTimer(this);
+    connect(FCountdownTimer, &QTimer::timeout, this, &BroadcastSession::countdownTick);
+    FScheduleTimer = secondTimer(this);
+    connect(FScheduleTimer, &QTimer::timeout, this, [this] { scheduleTick(QDateTime::currentDateTime()); });
+    FScheduleTimer->start();
+}
+
+BroadcastSession::~BroadcastSession() {
+    FOutput->detach();
+    FRuntime.setEncoderOutput(nullptr);
+    FRuntime.setEncodedSinks(nullptr, nullptr);
+    FRuntime.setWriteFailureHandler({});
+    if (FEncoder)
+        FEncoder->stop();
+}
+
+QStringList BroadcastSession::acmProfileNames() const {
+    QStringList names;
+    for (int i = 0; i < FAcm->GetProfileCount(); ++i)
+        names.append(FAcm->GetProfileName(i));
+    return names;
+}
+
+int BroadcastSession::acmDefaultProfile() const {
+    return FAcm->IndexOfBitrate(48);
+}
+
+bool BroadcastSession::onAir() const {
+    return FConnection->isOpen();
+}
+
+bool BroadcastSession::reconnectCounting() const {
+    return FCountdownTimer->isActive();
+}
+
+void BroadcastSession::start() {
+    try {
+        startChecked();
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+void BroadcastSession::startChecked() {
+    if (FClosing || !FInputs)
+        return;
+    if (onAir())
+        throw std::runtime_error(message(u"MSG_ALREADY_START").toStdString());
+
+    BroadcastInputs inputs = FInputs();
+    SessionFields& fields = inputs.fields;
+    if (!prepareMount(fields))
+        return;
+    const RecordingChoice& recording = inputs.recording;
+    if ((recording.wave || recording.encoded) && !QDir(recording.folder).exists()) {
+        tell(SessionPrompt::Kind::Notice, {}, message(u"MSG_STREAMSAVE_NOTFOUND"));
+        return;
+    }
+
+    // Prepare the encoder.
+    FRuntime.clearSoundFilter();
+    inputs.stream.acmProfiles = FAcm->GetProfiles();
+    const PrepareResult prepared =
+        prepareEncoder(inputs.stream, fields.DServer, ServiceConfig::current().DirectoryDomain,
+                       [this] { return ask(message(u"MSG_CONFIRM"), message(u"MSG_HIGH_BITRATE")); });
+    if (!prepared.plan) {
+        if (const QString text = refusalMessage(*prepared.refusal); !text.isEmpty())
+            tell(SessionPrompt::Kind::Notice, {}, text);
+        return;
+    }
+    const EncoderPlan& plan = *prepared.plan;
+    if (plan.lowPassRate)
+        FRuntime.designSoundFilter(*plan.lowPassRate);
+    if (plan.mode == TCurrentMode::cmOgg) {
+        fields.DMount = oggMount(fields.DMount);
+        Q_EMIT mountChanged(fields.DMount);
+    }
+    FCurrentEncode = plan.mode;
+    const QString baseName = recordingBaseName(recording.folder, fields.DTitle, QDateTime::currentDateTime());
+    if (recording.encoded)
+        FEncodedRecording = RecordingFile::create(baseName + plan.extension);
+    if (recording.wave)
+        FWaveRecording = WaveRecording::create(baseName + QStringLiteral(".wav"));
+
+    FTransferredBefore = 0;
+    setState(State::Connecting);
+    // Connect and send the request; a failure ends the session through the error path.
+    FRuntime.setEncodedSinks(FConnection.get(), FEncodedRecording.get());
+    FConnection->open(buildSourceRequest(fields, plan.description));
+
+    if (!startEncoder(plan))
+        return; // the in-process encoder refused its settings and the session has ended
+    FOutput->setConnected(true);
+
+    FStatusTimer->start();
+    FManualDisconnect = false;
+    setState(State::OnAir);
+}
+
+bool BroadcastSession::prepareMount(SessionFields& fields) {
+    if (fields.DType != ServerTypeIcecast)
+        return true;
+    if (fields.DMount.isEmpty() && ask(message(u"MSG_NOTIFY"), message(u"MSG_LEAVE_MOUNTPOINT"))) {
+        fields.DMount =
+            GetMountPoint(FMountCandidates, *QRandomGenerator::global(), QDateTime::currentDateTime());
+        Q_EMIT mountChanged(fields.DMount);
+    }
+    if (fields.DMount.isEmpty()) {
+        tell(SessionPrompt::Kind::Notice, {}, message(u"MSG_ENTER_MOUNTPOINT"));
+        return false;
+    }
+    if (!fields.DMount.startsWith(QLatin1Char('/'))) {
+        fields.DMount.prepend(QLatin1Char('/'));
+        Q_EMIT mountChanged(fields.DMount);
+    }
+    return true;
+}
+
+bool BroadcastSession::startEncoder(const EncoderPlan& plan) {
+    FEncoder.reset();
+    if (plan.mode == TCurrentMode::cmACM)
+        return startInProcessEncoder(plan);
+
+    // The Ogg stream's header pages are kept for listeners who join late.
+    FOggHeader = std::make_unique<OggHeaderCapture>();
+    OggHeaderCapture* headers = plan.mode == TCurrentMode::cmOgg ? FOggHeader.get() : nullptr;
+    const auto output = [headers](const std::uint8_t* encoded, std::size_t bytes) {
+        if (headers)
+            headers->feed(reinterpret_cast<const char*>(encoded), static_cast<qsizetype>(bytes));
+        TThreadSyncs::postCopy(msg::Mp3Encoding, encoded, bytes);
+    };
+    // A missing or failing encoder leaves the broadcast connected with nothing to send.
+    FEncoder = EncoderProcess::start(plan.commandLine, FProgramFolder, output);
+    FOutput->attach(FEncoder.get(), {}, FWaveRecording.get());
+    if (FEncoder) {
+        // Once it runs, the encoder gets a higher priority (high in relief mode).
+        const pid_t pid = FEncoder->pid();
+        QTimer::singleShot(1000, this, [this, pid] {
+            if (FEncoder && FEncoder->pid() == pid)
+                EncoderProcess::raisePriority(pid, FRelief);
+        });
+    }
+    return true;
+}
+
+bool BroadcastSession::startInProcessEncoder(const EncoderPlan& plan) {
+    FAcm->setDestinationProfile(*plan.acmProfile);
+    if (FAcm->QuerySettings() < 0) {
+        tell(SessionPrompt::Kind::Critical, message(u"MSG_ERROR"), message(u"MSG_INVALID_QUERY"));
+        FManualDisconnect = true;
+        finalBroadcast();
+        return false;
+    }
+    FAcm->Execute();
+    TACMEnc* encoder = FAcm.get();
+    FOutput->attach(
+        nullptr,
+        [encoder](const std::uint8_t* block, std::size_t bytes) { encoder->WriteBuffer(block, bytes); },
+        FWaveRecording.get());
+    return true;
+}
+
+void BroadcastSession::stop() {
+    FManualDisconnect = true;
+    try {
+        finalBroadcast();
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+void BroadcastSession::stopAfterError() {
+    try {
+        finalBroadcast();
+    } catch (...) {
+        // Closing after an error may fail too; that one is not reported again.
+    }
+}
+
+void BroadcastSession::close() {
+    FClosing = true;
+    cancelReconnect();
+    if (onAir())
+        stop();
+}
+
+void BroadcastSession::finalBroadcast() {
+    if (FState == State::Connecting || FState == State::OnAir)
+        setState(State::Stopping);
+    FOutput->detach();
+    if (FConnection->isOpen()) {
+        FRuntime.setEncodedSinks(nullptr, FEncodedRecording.get());
+        try {
+            FConnection->close();
+        } catch (...) {
+            finish();
+            throw;
+        }
+    }
+    finish();
+}
+
+void BroadcastSession::finish() {
+    FRuntime.setEncodedSinks(nullptr, FEncodedRecording.get());
+    // Encoded output still on its way lands in the recording.
+    QThread::msleep(100);
+    if (FEncoder) {
+        FEncoder->stop();
+        FEncoder.reset();
+    }
+    // The relay thread no longer feeds the in-process encoder (the output was detached): the last
+    // frames can go.
+    if (FCurrentEncode == TCurrentMode::cmACM && FAcm->isEncoding())
+        FAcm->flush();
+    FRuntime.clearSoundFilter();
+    if (!FManualDisconnect && !FClosing && FInputs) {
+        const ReconnectSettings reconnect = FInputs().reconnect;
+        if (reconnect.enabled) {
+            FCount = reconnect.seconds;
+            FCountdownTimer->start();
+            Q_EMIT reconnectCountdownStarted();
+        }
+    }
+    FStatusTimer->stop();
+    if (FWaveRecording) {
+        FWaveRecording->finish();
+        FWaveRecording.reset();
+    }
+    FRuntime.setEncodedSinks(nullptr, nullptr);
+    if (FEncodedRecording)
+        FEncodedRecording->close();
+    FEncodedRecording.reset();
+
+    FStatus = StatusFigures{};
+    Q_EMIT statusChanged(FStatus);
+    updateState();
+}
+
+void BroadcastSession::fail(std::exception_ptr error) {
+    Q_EMIT failed(errorText(error), isSocketError(error));
+    // Every error ends the session, once the handler that raised it has returned.
+    QMetaObject::invokeMethod(this, &BroadcastSession::stopAfterError, Qt::QueuedConnection);
+}
+
+void BroadcastSession::statusTick() {
+    const qint64 total = FConnection->sentBytes();
+    const qint64 sendSize = total - FTransferredBefore;
+    FTransferredBefore = total;
+    const int activity = FStatus.activity + 15;
+    FStatus.activity = activity >= 100 ? 0 : activity;
+    FStatus.throughput = static_cast<int>(std::min<qint64>(sendSize, std::numeric_limits<int>::max()));
+    FSentAll += sendSize;
+    FStatus.speedText = QString::asprintf("%.03f kbps", static_cast<double>(sendSize) * 8 / 1024);
+    FStatus.totalText = QString::asprintf("Total of %.04f MB sent", static_cast<double>(FSentAll) / 1048576);
+    if (FEncodedRecording && FEncodedRecording->failed()) {
+        // The disk is full: the recording ends, the broadcast goes on.
+        FRuntime.setEncodedSinks(FConnection.get(), nullptr);
+        FEncodedRecording.reset();
+    }
+    Q_EMIT statusChanged(FStatus);
+}
+
+void BroadcastSession::countdownTick() {
+    if (FCount <= 0) {
+        FCountdownTimer->stop();
+        Q_EMIT reconnectCountdownEnded();
+        start();
+        updateState();
+        return;
+    }
+    --FCount;
+    Q_EMIT reconnectCountdownTicked(FCount);
+}
+
+void BroadcastSession::cancelReconnect() {
+    if (!FCountdownTimer->isActive())
+        return;
+    FCountdownTimer->stop();
+    Q_EMIT reconnectCountdownEnded();
+    updateState();
+}
+
+void BroadcastSession::scheduleTick(const QDateTime& now) {
+    if (!FSchedule)
+        return;
+    const BroadcastSchedule schedule = FSchedule();
+    const QDateTime second = wholeSeconds(now);
+    if (schedule.start.enabled && wholeSeconds(schedule.start.at) == second)
+        start();
+    if (schedule.end.enabled && wholeSeconds(schedule.end.at) == second)
+        stop();
+}
+
+void BroadcastSession::setRelief(bool down) {
+    FRelief = down;
+    if (FEncoder)
+        EncoderProcess::raisePriority(FEncoder->pid(), down);
+    // Refused without privilege: then nothing changes.
+    setpriority(PRIO_PROCESS, 0, down ? -10 : 0);
+}
+
+void BroadcastSession::setState(State state) {
+    if (FState == state)
+        return;
+    FState = state;
+    Q_EMIT stateChanged(state);
+}
+
+void BroadcastSession::updateState() {
+    setState(onAir() ? State::OnAir : reconnectCounting() ? State::WaitingToReconnect : State::Idle);
+}
+
+bool BroadcastSession::ask(const QString& title, const QString& text) {
+    return FPrompt && FPrompt({SessionPrompt::Kind::Question, title, text});
+}
+
+void BroadcastSession::tell(SessionPrompt::Kind kind, const QString& title, const QString& text) {
+    if (FPrompt)
+        FPrompt({kind, title, text});
+}
+
+} // namespace velmaru
