@@ -1,0 +1,156 @@
+#include "core/SettingsFile.h"
+
+#include "core/IniFile.h"
+#include "core/ProgramFolder.h"
+#include "core/ServiceConfig.h"
+#include "core/TextCodec.h"
+#include "support/EveryKeySettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmaru;
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QFile empty(dir.filePath(QStringLiteral("Empty.ini")));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        ProgramFolder::setPath(dir.path());
+        ProgramFolder::runWriteTest();
+    }
+
+    void writeSettings(const QString& text) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cp932::encode(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+    }
+    QString path() const { return dir.filePath(QStringLiteral("settings.ini")); }
+    IniFile saved() const {
+        IniFile ini;
+        EXPECT_TRUE(ini.load(path()));
+        return ini;
+    }
+
+    QTemporaryDir dir;
+};
+
+// Each key=value line of an INI text, with its section.
+struct KeyLine {
+    QString section, key, value;
+};
+QList<KeyLine> keyLines(const QString& text) {
+    QList<KeyLine> lines;
+    QString section;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('['))) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            lines.append({section, line.left(eq), line.mid(eq + 1)});
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(SettingsFileTest, EveryKeyLoadsAndSavesBackUnchanged) {
+    const QString fixture = QString::fromUtf16(test::kEveryKey);
+    writeSettings(fixture);
+    const SettingsFile file(path());
+    const Settings s = file.load();
+
+    EXPECT_EQ(s.server.server, QStringLiteral("icecast.example"));
+    EXPECT_EQ(s.server.password, QStringLiteral("secret")); // Base64 in the file
+    EXPECT_EQ(s.master.position, 1250);                     // -12.5 dB
+    EXPECT_EQ(s.program.title, QStringLiteral("深夜のラジオ"));
+    EXPECT_EQ(s.mixing.live, -800); // negated
+    EXPECT_EQ(s.stream.oggQualityPosition, 45);
+    EXPECT_EQ(s.live.eqPositions[0], -12);
+    EXPECT_EQ(s.live.eqPositions[9], 7);
+    EXPECT_EQ(s.liveIn.gatePosition, 400);
+    EXPECT_EQ(s.liveIn.limiterPosition, 65);
+    EXPECT_EQ(s.player.loopbackLastID, QStringLiteral("rig_out"));
+    EXPECT_FALSE(s.etc.font.has_value());
+    EXPECT_EQ(s.placement.left, 40);
+    EXPECT_TRUE(s.placement.maximized);
+
+    ASSERT_TRUE(file.save(s));
+    const IniFile ini = saved();
+    for (const KeyLine& line : keyLines(fixture))
+        EXPECT_EQ(ini.readString(line.section, line.key, QStringLiteral("<missing>")), line.value)
+            << line.section.toStdString() << "/" << line.key.toStdString();
+    // Byte for byte: CP932, the same order, the same line ends.
+    QFile raw(path());
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readAll(),
+              cp932::encode(QString(fixture).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+}
+
+TEST_F(SettingsFileTest, AKeyAddedToTheTableIsReadAndWrittenWithoutOtherEdits) {
+    SettingsTable table = settingsTable();
+    table.push_back({QStringLiteral("Extra"), QStringLiteral("Title"),
+                     [](const IniFile& ini, Settings& s) {
+                         s.program.title =
+                             ini.readString(QStringLiteral("Extra"), QStringLiteral("Title"), {});
+                     },
+                     [](IniFile& ini, const Settings& s) {
+                         ini.writeString(QStringLiteral("Extra"), QStringLiteral("Title"), s.program.title);
+                     }});
+    writeSettings(QStringLiteral("[Extra]\nTitle=from the new key\n"));
+    const SettingsFile file(path(), table);
+    Settings s = file.load();
+    EXPECT_EQ(s.program.title, QStringLiteral("from the new key"));
+    s.program.title = QStringLiteral("saved");
+    ASSERT_TRUE(file.save(s));
+    EXPECT_EQ(saved().readString(QStringLiteral("Extra"), QStringLiteral("Title"), {}),
+              QStringLiteral("saved"));
+}
+
+TEST_F(SettingsFileTest, OldMixingKeysAreConvertedAndWrittenBackAtOnce) {
+    writeSettings(QStringLiteral("[Mixing]\nLive=65535\nPlayer=0\n"));
+    const Settings s = SettingsFile(path()).load();
+    EXPECT_EQ(s.mixing.live, -1000);
+    EXPECT_EQ(s.mixing.player, 0);
+    const IniFile rewritten = saved();
+    EXPECT_EQ(rewritten.readInteger(QStringLiteral("Mixing"), QStringLiteral("LiveNew"), 0), 1000);
+    EXPECT_FALSE(rewritten.value(QStringLiteral("Mixing"), QStringLiteral("Live")).has_value());
+}
+
+TEST_F(SettingsFileTest, MissingKeysAndUnreadableNumbersTakeTheDefaults) {
+    for (const QString& text : {QString(), QStringLiteral("garbage\n\xff\xfe[[]]\n[Server]\nPort=eighty\n"
+                                                          "[Form1]\nLeft=far\n[Livein]\nGate=loud\n")}) {
+        writeSettings(text);
+        const Settings s = SettingsFile(path()).load();
+        EXPECT_EQ(s.server.server, ServiceConfig::current().DirectoryStandardServer);
+        EXPECT_EQ(s.server.port, 8000);
+        EXPECT_EQ(s.server.password, QStringLiteral("qumbe"));
+        EXPECT_EQ(s.program.dj, QStringLiteral("ベルマルユーザー"));
+        EXPECT_EQ(s.program.charset, QStringLiteral("Shift-JIS"));
+        EXPECT_TRUE(s.program.publicServer);
+        EXPECT_EQ(s.reconnect.seconds, 10);
+        EXPECT_EQ(s.mixing.live, -1000);
+        EXPECT_EQ(s.mixing.player, -500);
+        EXPECT_TRUE(s.stream.useMP3);
+        EXPECT_TRUE(s.stream.engineGogo); // chosen when its encoder exists
+        EXPECT_EQ(s.stream.mp3Bitrate, QStringLiteral("32"));
+        EXPECT_EQ(s.stream.mp3SampleRate, QStringLiteral("22050"));
+        EXPECT_EQ(s.stream.oggQualityPosition, 10);
+        EXPECT_EQ(s.liveIn.gatePosition, 800);
+        EXPECT_FALSE(s.placement.left.has_value());
+    }
+}
+
+TEST_F(SettingsFileTest, AnUnwritableFolderSavesNothing) {
+    QFile::remove(dir.filePath(QStringLiteral("Empty.ini")));
+    ProgramFolder::runWriteTest();
+    EXPECT_FALSE(SettingsFile(path()).save(Settings{}));
+    EXPECT_FALSE(QFile::exists(path()));
+}
