@@ -1,0 +1,192 @@
+// The session's decisions without real peers: refusals told through the prompt, questions the
+// caller answers, the reconnect countdown after a failed connection, the schedule and starts made
+// while on air. A plain TCP listener on loopback stands in for a server that accepts any source.
+#include "audio/AudioRuntime.h"
+#include "core/MessageCatalogue.h"
+#include "core/ProgramFolder.h"
+#include "session/BroadcastSession.h"
+#include "support/WaitUntil.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmaru;
+using namespace std::chrono_literals;
+using velmaru::test::runEventsFor;
+using velmaru::test::waitUntil;
+using State = BroadcastSession::State;
+
+namespace {
+
+class SessionControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ProgramFolder::setPath(folder.path());
+        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
+        MessageCatalogue::install(&catalogue);
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        // Accepted sources are kept open and never answered.
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                sources.append(socket);
+        });
+
+        session.setInputs([this] { return inputs; });
+        session.setSchedule([this] { return schedule; });
+        session.setPrompt([this](const SessionPrompt& prompt) {
+            prompts.append(prompt);
+            return answer;
+        });
+        QObject::connect(&session, &BroadcastSession::failed, [this](const QString& text, bool socketError) {
+            errors << text;
+            socketErrors += socketError ? 1 : 0;
+        });
+        QObject::connect(&session, &BroadcastSession::stateChanged, [this](State s) { states << s; });
+
+        // The in-process MP3 encoder needs no encoder files.
+        SessionFields& f = inputs.fields;
+        f.DServer = QStringLiteral("127.0.0.1");
+        f.DPort = server.serverPort();
+        f.DMount = QStringLiteral("/test");
+        inputs.stream.engine = StreamChoice::Engine::ACM;
+        inputs.stream.acmSelected = session.acmDefaultProfile();
+    }
+    void TearDown() override { MessageCatalogue::install(nullptr); }
+
+    // A port on which nothing listens.
+    static int closedPort() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    }
+
+    QTemporaryDir folder;
+    MessageCatalogue catalogue;
+    QTcpServer server;
+    QList<QTcpSocket*> sources;
+    AudioRuntime runtime;
+    BroadcastSession session{runtime, folder.path()};
+    BroadcastInputs inputs;
+    BroadcastSchedule schedule;
+    QList<SessionPrompt> prompts;
+    bool answer = false;
+    QStringList errors;
+    int socketErrors = 0;
+    QList<State> states;
+};
+
+} // namespace
+
+TEST_F(SessionControlTest, RefusalsAreToldAndLeaveTheSessionIdle) {
+    const struct {
+        const char* what;
+        std::function<void(BroadcastInputs&)> change;
+        QStringList told; // message keys, in order
+    } cases[] = {
+        {"no mount, and no automatic one",
+         [](BroadcastInputs& in) { in.fields.DMount.clear(); },
+         {QStringLiteral("MSG_LEAVE_MOUNTPOINT"), QStringLiteral("MSG_ENTER_MOUNTPOINT")}},
+        {"recording into a missing folder",
+         [](BroadcastInputs& in) {
+             in.recording = {true, false, QStringLiteral("/nonexistent/folder")};
+         },
+         {QStringLiteral("MSG_STREAMSAVE_NOTFOUND")}},
+        {"a bit rate the engine refuses at 44.1 kHz",
+         [](BroadcastInputs& in) {
+             in.stream.engine = StreamChoice::Engine::Gogo;
+             in.stream.bitrateRow = 0;
+             in.stream.bitrateText = QStringLiteral("8");
+             in.stream.sampleRateText = QStringLiteral("44100");
+         },
+         {QStringLiteral("MSG_INVALID_BITRATE")}},
+    };
+    const BroadcastInputs good = inputs;
+    for (const auto& c : cases) {
+        inputs = good;
+        c.change(inputs);
+        prompts.clear();
+        session.start();
+        QStringList told;
+        for (const SessionPrompt& prompt : prompts)
+            told << prompt.text;
+        QStringList expected;
+        for (const QString& key : c.told)
+            expected << message(key);
+        EXPECT_EQ(told, expected) << c.what;
+        EXPECT_EQ(session.state(), State::Idle) << c.what;
+        EXPECT_TRUE(errors.isEmpty()) << c.what;
+        EXPECT_TRUE(sources.isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(states.isEmpty());
+}
+
+TEST_F(SessionControlTest, AnEmptyMountCanBeMadeAutomaticallyAndAMountGetsItsSlash) {
+    QStringList mounts;
+    QObject::connect(&session, &BroadcastSession::mountChanged,
+                     [&](const QString& mount) { mounts << mount; });
+    session.setMountCandidates({QStringLiteral("word")});
+    inputs.fields.DMount.clear();
+    answer = true; // yes, make one
+    session.start();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().kind, SessionPrompt::Kind::Question);
+    EXPECT_EQ(prompts.first().title, message(u"MSG_NOTIFY"));
+    ASSERT_FALSE(mounts.isEmpty());
+    EXPECT_TRUE(mounts.last().startsWith(QStringLiteral("/"))) << mounts.last().toStdString();
+    EXPECT_EQ(session.state(), State::OnAir);
+    session.stop();
+
+    inputs.fields.DMount = QStringLiteral("night");
+    session.start();
+    EXPECT_EQ(mounts.last(), QStringLiteral("/night"));
+    session.stop();
+}
+
+TEST_F(SessionControlTest, AFailedConnectionCountsDownAndTriesAgainUntilCancelled) {
+    inputs.fields.DPort = closedPort();
+    inputs.reconnect = {true, 0};
+    QList<int> ticks;
+    QObject::connect(&session, &BroadcastSession::reconnectCountdownTicked, [&](int left) { ticks << left; });
+    session.start();
+    EXPECT_EQ(socketErrors, 1);
+    ASSERT_TRUE(waitUntil([&] { return session.state() == State::WaitingToReconnect; }, 2s));
+    // A countdown of 0 seconds starts again on its first tick.
+    ASSERT_TRUE(waitUntil([&] { return socketErrors >= 2; }, 3s));
+    EXPECT_TRUE(ticks.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return session.state() == State::WaitingToReconnect; }, 2s));
+    session.cancelReconnect();
+    EXPECT_EQ(session.state(), State::Idle);
+    const int attempts = socketErrors;
+    runEventsFor(1500ms);
+    EXPECT_EQ(socketErrors, attempts);
+}
+
+TEST_F(SessionControlTest, TheScheduleStartsAndEndsInTheMatchingSecondOnly) {
+    inputs.reconnect = {true, 5};
+    const QDateTime now = QDateTime::currentDateTime();
+    schedule.start = {true, now};
+    schedule.end = {true, now};
+    session.scheduleTick(now.addSecs(1));
+    EXPECT_TRUE(states.isEmpty());
+
+    session.scheduleTick(now);
+    EXPECT_EQ(states, (QList<State>{State::Connecting, State::OnAir, State::Stopping, State::Idle}));
+    EXPECT_EQ(sources.size(), 1);
+    EXPECT_FALSE(session.reconnectCounting()); // a scheduled end never counts down
+}
+
+TEST_F(SessionControlTest, AStartWhileOnAirIsAnErrorThatEndsTheBroadcast) {
+    inputs.reconnect = {true, 5};
+    session.start();
+    ASSERT_EQ(session.state(), State::OnAir);
+    session.start();
+    ASSERT_EQ(errors, QStringList{message(u"MSG_ALREADY_START")});
+    EXPECT_EQ(socketErrors, 0);
+    // The stop follows once the handler has returned; it is not the DJ's, so the countdown runs.
+    ASSERT_TRUE(waitUntil([&] { return session.state() == State::WaitingToReconnect; }, 2s));
+    session.close();
+    EXPECT_EQ(session.state(), State::Idle);
+}
