@@ -4,6 +4,7 @@
 // WAVE recording.
 #include "rig/IcecastRig.h"
 #include "rig/PulseRig.h"
+#include "support/Controls.h"
 #include "ui/DialogException.h"
 #include "ui/DialogReconnect.h"
 #include "ui/FormGeneral.h"
@@ -31,6 +32,7 @@
 #include <numbers>
 
 using namespace velmaru;
+using velmaru::test::control;
 using velmaru::test::IcecastRig;
 using velmaru::test::PulseRig;
 
@@ -108,36 +110,40 @@ protected:
         stream = static_cast<TFormStream*>(window->pageForm(3));
     }
 
+    template <class W> W* onGeneral(const char* name) const { return control<W>(general, name); }
+    template <class W> W* onStream(const char* name) const { return control<W>(stream, name); }
+
     void configure(const BroadcastCase& c) {
-        general->EditServer->setCurrentText(QStringLiteral("127.0.0.1"));
+        onGeneral<QComboBox>("EditServer")->setCurrentText(QStringLiteral("127.0.0.1"));
         general->setServerType(c.serverType, false);
-        general->SpinPort->setValue(icecast->port()); // a SHOUTcast source goes to the port after it
-        general->EditPassword->setText(QString::fromLatin1(IcecastRig::kSourcePassword));
-        general->PropGrid1->setValue(QStringLiteral("Title"), QStringLiteral("E2E"));
-        general->PropGrid1->setValue(QStringLiteral("Mount"), QStringLiteral("velmaru"));
-        stream->CheckSaveStreamWave->setChecked(true);
-        stream->CheckSaveStreamMP3->setChecked(true);
-        stream->EditSaveStream->setText(recordings.path());
-        stream->EncodeChannel->setCurrentIndex(1);
-        stream->EncodeBrate->setCurrentText(QStringLiteral("128"));
-        stream->EncodeSRate->setCurrentText(QStringLiteral("44100"));
+        // A SHOUTcast source goes to the port after it.
+        onGeneral<QSpinBox>("SpinPort")->setValue(icecast->port());
+        onGeneral<QLineEdit>("EditPassword")->setText(QString::fromLatin1(IcecastRig::kSourcePassword));
+        onGeneral<TPropertyList>("PropGrid1")->setValue(u"Title", QStringLiteral("E2E"));
+        onGeneral<TPropertyList>("PropGrid1")->setValue(u"Mount", QStringLiteral("velmaru"));
+        onStream<QCheckBox>("CheckSaveStreamWave")->setChecked(true);
+        onStream<QCheckBox>("CheckSaveStreamMP3")->setChecked(true);
+        onStream<QLineEdit>("EditSaveStream")->setText(recordings.path());
+        onStream<QComboBox>("EncodeChannel")->setCurrentIndex(1);
+        onStream<QComboBox>("EncodeBrate")->setCurrentText(QStringLiteral("128"));
+        onStream<QComboBox>("EncodeSRate")->setCurrentText(QStringLiteral("44100"));
         switch (c.engine) {
         case Engine::Gogo:
-            stream->SpeedGogo->click();
+            onStream<QToolButton>("SpeedGogo")->click();
             break;
         case Engine::Lame:
-            stream->SpeedLame->click();
+            onStream<QToolButton>("SpeedLame")->click();
             break;
         case Engine::InProcess:
-            stream->SpeedACM->click();
+            onStream<QToolButton>("SpeedACM")->click();
             break;
         case Engine::Ogg:
-            stream->EncType2->click();
-            stream->TrackQuality->setValue(30);
+            onStream<QRadioButton>("EncType2")->click();
+            onStream<QSlider>("TrackQuality")->setValue(30);
             break;
         case Engine::AAC:
-            stream->EncType3->click();
-            stream->ComboAACBit->setCurrentText(QStringLiteral("96"));
+            onStream<QRadioButton>("EncType3")->click();
+            onStream<QComboBox>("ComboAACBit")->setCurrentText(QStringLiteral("96"));
             break;
         }
     }
@@ -231,11 +237,8 @@ class BroadcastFaults : public BroadcastEndToEnd {};
 
 TEST_F(BroadcastFaults, ADroppedSourceReconnectsByItselfAndEveryRecordingStaysValid) {
     configure({Engine::Lame, 0, "audio/mpeg"});
-    auto* advance = window->findChild<QCheckBox*>(QStringLiteral("CheckReconnect"));
-    auto* delay = window->findChild<QSpinBox*>(QStringLiteral("SpinReconnect"));
-    ASSERT_TRUE(advance && delay);
-    advance->setChecked(true);
-    delay->setValue(1);
+    control<QCheckBox>(window->pageForm(2), "CheckReconnect")->setChecked(true);
+    control<QSpinBox>(window->pageForm(2), "SpinReconnect")->setValue(1);
     window->StartBroadcast();
     ASSERT_TRUE(waitUntil([&] { return icecast->findMount(QStringLiteral("/velmaru")).has_value(); }, 10000));
     waitUntil([] { return false; }, 1500); // some sound on the way
@@ -264,7 +267,7 @@ TEST_F(BroadcastFaults, ADroppedSourceReconnectsByItselfAndEveryRecordingStaysVa
 
 TEST_F(BroadcastFaults, AWrongPasswordEndsTheSessionWithTheServersAnswer) {
     configure({Engine::Lame, 0, "audio/mpeg"});
-    general->EditPassword->setText(QStringLiteral("wrong"));
+    onGeneral<QLineEdit>("EditPassword")->setText(QStringLiteral("wrong"));
     window->StartBroadcast();
     ASSERT_TRUE(waitUntil([&] { return !window->onAir(); }, 10000));
     EXPECT_TRUE(window->errorWindow()->isVisible());
