@@ -1,6 +1,8 @@
 #include "ui/FormAdvance.h"
 
 #include "audio/MixerControls.h"
+#include "core/Settings.h"
+#include "session/SessionInputs.h"
 #include "ui/MixingChannel.h"
 
 #include <QButtonGroup>
@@ -54,92 +56,75 @@ TFormAdvance::TFormAdvance(MixerControls& controls, QWidget* parent)
     buildAutoConnect();
     buildMixing();
     buildMetadata();
-    BitBBS = placeControl(new QPushButton(QStringLiteral("インスタント掲示板"), this),
-                          QStringLiteral("BitBBS"), QRect(4, 343, 216, 30));
+    placeControl(new QPushButton(QStringLiteral("インスタント掲示板"), this), QStringLiteral("BitBBS"),
+                 QRect(4, 343, 216, 30));
     connect(SpeedLiveMute, &QToolButton::toggled, this, &TFormAdvance::liveMuteToggled);
 }
 
 void TFormAdvance::buildAutoConnect() {
-    GroupAutoConnect = placeControl(new QGroupBox(QStringLiteral("自動接続"), this),
-                                    QStringLiteral("GroupAutoConnect"), QRect(4, 4, 216, 160));
-    CheckReconnect = makeCheck(GroupAutoConnect, QStringLiteral("CheckReconnect"),
-                               QStringLiteral("切れたら再接続"), QRect(8, 22, 118, 22));
+    auto* group = placeControl(new QGroupBox(QStringLiteral("自動接続"), this),
+                               QStringLiteral("GroupAutoConnect"), QRect(4, 4, 216, 160));
+    CheckReconnect = makeCheck(group, QStringLiteral("CheckReconnect"), QStringLiteral("切れたら再接続"),
+                               QRect(8, 22, 118, 22));
     SpinReconnect =
-        placeControl(new QSpinBox(GroupAutoConnect), QStringLiteral("SpinReconnect"), QRect(128, 22, 60, 22));
+        placeControl(new QSpinBox(group), QStringLiteral("SpinReconnect"), QRect(128, 22, 60, 22));
     SpinReconnect->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     SpinReconnect->setValue(ReconnectSecondsAtStart);
-    placeControl(new QLabel(QStringLiteral("秒"), GroupAutoConnect), QStringLiteral("LabelReconnectUnit"),
+    placeControl(new QLabel(QStringLiteral("秒"), group), QStringLiteral("LabelReconnectUnit"),
                  QRect(192, 22, 18, 22));
 
-    CheckAutoStart = makeCheck(GroupAutoConnect, QStringLiteral("CheckAutoStart"),
-                               QStringLiteral("自動放送（開始）"), QRect(8, 50, 200, 22));
-    std::tie(AutoStartDatePicker, AutoStartTimePicker) = makeSchedule(
-        GroupAutoConnect, QStringLiteral("AutoStartDatePicker"), QStringLiteral("AutoStartTimePicker"), 74);
-    CheckAutoEnd = makeCheck(GroupAutoConnect, QStringLiteral("CheckAutoEnd"),
-                             QStringLiteral("自動放送（終了）"), QRect(8, 102, 200, 22));
-    std::tie(AutoEndDatePicker, AutoEndTimePicker) = makeSchedule(
-        GroupAutoConnect, QStringLiteral("AutoEndDatePicker"), QStringLiteral("AutoEndTimePicker"), 126);
+    CheckAutoStart = makeCheck(group, QStringLiteral("CheckAutoStart"), QStringLiteral("自動放送（開始）"),
+                               QRect(8, 50, 200, 22));
+    std::tie(AutoStartDatePicker, AutoStartTimePicker) =
+        makeSchedule(group, QStringLiteral("AutoStartDatePicker"), QStringLiteral("AutoStartTimePicker"), 74);
+    CheckAutoEnd = makeCheck(group, QStringLiteral("CheckAutoEnd"), QStringLiteral("自動放送（終了）"),
+                             QRect(8, 102, 200, 22));
+    std::tie(AutoEndDatePicker, AutoEndTimePicker) =
+        makeSchedule(group, QStringLiteral("AutoEndDatePicker"), QStringLiteral("AutoEndTimePicker"), 126);
 }
 
 void TFormAdvance::buildMixing() {
-    GroupMixing = placeControl(new QGroupBox(QStringLiteral("ミキシング"), this),
+    auto* group = placeControl(new QGroupBox(QStringLiteral("ミキシング"), this),
                                QStringLiteral("GroupMixing"), QRect(224, 4, 296, 369));
     MixerControls& c = FControls;
     const struct {
         MixingChannelDesign design;
-        QSlider** slider;
-        QPushButton** neutral;
-        QLineEdit** value;
-        QToolButton** mute;
+        QSlider** fader;
     } channels[] = {
         {{QStringLiteral("VolumeLive"), QStringLiteral("BitLiveN"), QStringLiteral("EditLiveValue"),
-          QStringLiteral("SpeedLiveMute"), QStringLiteral("Live"), FullLevel, c.liveFader, c.liveMute,
-          true},
-         &VolumeLive,
-         &BitLiveN,
-         &EditLiveValue,
-         &SpeedLiveMute},
+          QStringLiteral("SpeedLiveMute"), QStringLiteral("Live"), FullLevel, c.liveFader, c.liveMute, true},
+         &VolumeLive},
         {{QStringLiteral("VolumePlayer"), QStringLiteral("BitPlayerN"), QStringLiteral("EditPlayerValue"),
-          QStringLiteral("SpeedPlayerMute"), QStringLiteral("Player"), HalfLevel, c.playerFader,
-          c.playerMute, true},
-         &VolumePlayer,
-         &BitPlayerN,
-         &EditPlayerValue,
-         &SpeedPlayerMute},
+          QStringLiteral("SpeedPlayerMute"), QStringLiteral("Player"), HalfLevel, c.playerFader, c.playerMute,
+          true},
+         &VolumePlayer},
         // The voice-chat link is not available, so its channel only shows where it would be.
         {{QStringLiteral("VolumeSkype"), QStringLiteral("BitSkypeN"), QStringLiteral("EditSkypeValue"),
-          QStringLiteral("SpeedSkypeMute"), QStringLiteral("---"), HalfLevel, c.voiceChatFader, c.voiceChatMute,
-          false},
-         &VolumeSkype,
-         &BitSkypeN,
-         &EditSkypeValue,
-         &SpeedSkypeMute},
+          QStringLiteral("SpeedSkypeMute"), QStringLiteral("---"), HalfLevel, c.voiceChatFader,
+          c.voiceChatMute, false},
+         &VolumeSkype},
         {{QStringLiteral("VolumeVMix"), QStringLiteral("BitVMixN"), QStringLiteral("EditVMixValue"),
           QStringLiteral("SpeedVMixMute"), QStringLiteral("Virtual Mix"), HalfLevel, c.loopbackFader,
           c.loopbackMute, true},
-         &VolumeVMix,
-         &BitVMixN,
-         &EditVMixValue,
-         &SpeedVMixMute},
+         &VolumeVMix},
     };
     int x = 6;
     for (const auto& channel : channels) {
-        auto* strip = new TMixingChannel(channel.design, GroupMixing);
+        auto* strip = new TMixingChannel(channel.design, group);
         strip->setGeometry(x, 22, ChannelWidth, 339);
         x += ChannelWidth + 3;
-        *channel.slider = strip->slider();
-        *channel.neutral = strip->neutralButton();
-        *channel.value = strip->valueBox();
-        *channel.mute = strip->muteButton();
+        *channel.fader = strip->slider();
+        if (channel.fader == &VolumeLive)
+            SpeedLiveMute = strip->muteButton();
     }
 }
 
 void TFormAdvance::buildMetadata() {
-    GroupMetadata = placeControl(new QGroupBox(QStringLiteral("メタデータ"), this),
-                                 QStringLiteral("GroupMetadata"), QRect(4, 168, 216, 170));
-    SelectMetaSource = placeControl(new QGroupBox(QStringLiteral("ソース"), GroupMetadata),
-                                    QStringLiteral("SelectMetaSource"), QRect(8, 20, 200, 82));
-    MetaSourceButtons = new QButtonGroup(SelectMetaSource);
+    auto* group = placeControl(new QGroupBox(QStringLiteral("メタデータ"), this),
+                               QStringLiteral("GroupMetadata"), QRect(4, 168, 216, 170));
+    auto* sourceGroup = placeControl(new QGroupBox(QStringLiteral("ソース"), group),
+                                     QStringLiteral("SelectMetaSource"), QRect(8, 20, 200, 82));
+    MetaSourceButtons = new QButtonGroup(sourceGroup);
     const QString sources[] = {QStringLiteral("インターナル"), QStringLiteral("WMP"),
                                QStringLiteral("Winamp"),       QStringLiteral("iTunes"),
                                QStringLiteral("マニュアル"),   QStringLiteral("カスタム")};
@@ -147,24 +132,58 @@ void TFormAdvance::buildMetadata() {
     for (const QString& source : sources) {
         // Two columns filled top to bottom, left column first.
         const QRect cell(8 + (index / MetaSourceRows) * 96, 20 + (index % MetaSourceRows) * 19, 92, 19);
-        auto* item = placeControl(new QRadioButton(source, SelectMetaSource),
+        auto* item = placeControl(new QRadioButton(source, sourceGroup),
                                   QStringLiteral("MetaSource%1").arg(index), cell);
         MetaSourceButtons->addButton(item, index);
         ++index;
     }
     setMetaSourceIndex(0);
 
-    EditMetaData =
-        placeControl(new QLineEdit(GroupMetadata), QStringLiteral("EditMetaData"), QRect(8, 108, 200, 24));
-    ButtonSendMetaAuto = placeControl(new QToolButton(GroupMetadata), QStringLiteral("ButtonSendMetaAuto"),
-                                      QRect(8, 138, 56, 24));
+    placeControl(new QLineEdit(group), QStringLiteral("EditMetaData"), QRect(8, 108, 200, 24));
+    ButtonSendMetaAuto =
+        placeControl(new QToolButton(group), QStringLiteral("ButtonSendMetaAuto"), QRect(8, 138, 56, 24));
     ButtonSendMetaAuto->setText(QStringLiteral("自動"));
     ButtonSendMetaAuto->setCheckable(true);
     ButtonSendMetaAuto->setChecked(true);
-    Button2 = placeControl(new QPushButton(QStringLiteral("手動更新"), GroupMetadata),
-                           QStringLiteral("Button2"), QRect(68, 138, 96, 24));
-    Button1 = placeControl(new QPushButton(QStringLiteral("..."), GroupMetadata), QStringLiteral("Button1"),
-                           QRect(168, 138, 40, 24));
+    // Sending the title now, and the custom source's dialog.
+    placeControl(new QPushButton(QStringLiteral("手動更新"), group), QStringLiteral("Button2"),
+                 QRect(68, 138, 96, 24));
+    placeControl(new QPushButton(QStringLiteral("..."), group), QStringLiteral("Button1"),
+                 QRect(168, 138, 40, 24));
+}
+
+void TFormAdvance::apply(const Settings& settings) {
+    CheckReconnect->setChecked(settings.reconnect.enabled);
+    SpinReconnect->setValue(settings.reconnect.seconds);
+    setMetaSourceIndex(settings.meta.source);
+    // Whether automatic sending is offered at all, not whether it is on.
+    ButtonSendMetaAuto->setEnabled(settings.meta.autoSendEnabled);
+    const MixingSettings& mixing = settings.mixing;
+    VolumeLive->setValue(mixing.live);
+    VolumePlayer->setValue(mixing.player);
+    VolumeSkype->setValue(mixing.voiceChat);
+    VolumeVMix->setValue(mixing.loopback);
+}
+
+void TFormAdvance::collect(Settings& settings) const {
+    settings.reconnect = reconnectPolicy();
+    settings.meta.source = metaSourceIndex();
+    settings.meta.autoSendEnabled = ButtonSendMetaAuto->isEnabled();
+    settings.mixing = {VolumeLive->value(), VolumePlayer->value(), VolumeSkype->value(), VolumeVMix->value()};
+}
+
+ReconnectSettings TFormAdvance::reconnectPolicy() const {
+    return {CheckReconnect->isChecked(), SpinReconnect->value()};
+}
+
+BroadcastSchedule TFormAdvance::schedule() const {
+    const auto moment = [](const QCheckBox* on, const QDateEdit* date, const QTimeEdit* time) {
+        const QTime t = time->time();
+        return ScheduledMoment{on->isChecked(),
+                               QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()))};
+    };
+    return {moment(CheckAutoStart, AutoStartDatePicker, AutoStartTimePicker),
+            moment(CheckAutoEnd, AutoEndDatePicker, AutoEndTimePicker)};
 }
 
 int TFormAdvance::metaSourceIndex() const {

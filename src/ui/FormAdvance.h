@@ -7,9 +7,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QDateEdit;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTimeEdit;
@@ -17,7 +14,10 @@ class QToolButton;
 
 namespace velmaru {
 
+struct BroadcastSchedule;
 struct MixerControls;
+struct ReconnectSettings;
+struct Settings;
 
 // The Advance page: automatic reconnection and scheduled start and end, the four mixing levels with
 // their mutes, the song-title controls and the bulletin-board button. It holds values; the
@@ -28,51 +28,19 @@ class TFormAdvance : public TPageForm {
 public:
     explicit TFormAdvance(MixerControls& controls, QWidget* parent = nullptr);
 
+    // Shows the reconnection, song-title source and mixing keys of `settings`; collect() writes them
+    // back.
+    void apply(const Settings& settings);
+    void collect(Settings& settings) const;
+
+    ReconnectSettings reconnectPolicy() const;
+    // The scheduled start and end, to the second.
+    BroadcastSchedule schedule() const;
+
     // Index of the checked metadata source: 0 internal player, 1 WMP, 2 Winamp, 3 iTunes,
     // 4 manual, 5 custom.
     int metaSourceIndex() const;
     void setMetaSourceIndex(int index);
-
-    // "自動接続"
-    QGroupBox* GroupAutoConnect = nullptr;
-    QCheckBox* CheckReconnect = nullptr;
-    QSpinBox* SpinReconnect = nullptr;
-    QCheckBox* CheckAutoStart = nullptr;
-    QDateEdit* AutoStartDatePicker = nullptr;
-    QTimeEdit* AutoStartTimePicker = nullptr;
-    QCheckBox* CheckAutoEnd = nullptr;
-    QDateEdit* AutoEndDatePicker = nullptr;
-    QTimeEdit* AutoEndTimePicker = nullptr;
-
-    // "ミキシング"
-    QGroupBox* GroupMixing = nullptr;
-    QSlider* VolumeLive = nullptr;
-    QPushButton* BitLiveN = nullptr;
-    QLineEdit* EditLiveValue = nullptr;
-    QToolButton* SpeedLiveMute = nullptr;
-    QSlider* VolumePlayer = nullptr;
-    QPushButton* BitPlayerN = nullptr;
-    QLineEdit* EditPlayerValue = nullptr;
-    QToolButton* SpeedPlayerMute = nullptr;
-    QSlider* VolumeSkype = nullptr;
-    QPushButton* BitSkypeN = nullptr;
-    QLineEdit* EditSkypeValue = nullptr;
-    QToolButton* SpeedSkypeMute = nullptr;
-    QSlider* VolumeVMix = nullptr;
-    QPushButton* BitVMixN = nullptr;
-    QLineEdit* EditVMixValue = nullptr;
-    QToolButton* SpeedVMixMute = nullptr;
-
-    // "メタデータ"
-    QGroupBox* GroupMetadata = nullptr;
-    QGroupBox* SelectMetaSource = nullptr;
-    QButtonGroup* MetaSourceButtons = nullptr; // ids are the source indexes
-    QLineEdit* EditMetaData = nullptr;
-    QToolButton* ButtonSendMetaAuto = nullptr;
-    QPushButton* Button2 = nullptr; // "手動更新"
-    QPushButton* Button1 = nullptr; // "...", the custom source
-
-    QPushButton* BitBBS = nullptr;
 
 public Q_SLOTS:
     // Another page's live-mute button moved: follow it without announcing it again.
@@ -86,6 +54,27 @@ private:
     void buildAutoConnect();
     void buildMixing();
     void buildMetadata();
+
+    // "自動接続"
+    QCheckBox* CheckReconnect = nullptr;
+    QSpinBox* SpinReconnect = nullptr;
+    QCheckBox* CheckAutoStart = nullptr;
+    QDateEdit* AutoStartDatePicker = nullptr;
+    QTimeEdit* AutoStartTimePicker = nullptr;
+    QCheckBox* CheckAutoEnd = nullptr;
+    QDateEdit* AutoEndDatePicker = nullptr;
+    QTimeEdit* AutoEndTimePicker = nullptr;
+
+    // "ミキシング": the faders, and the live channel's mute that the other pages' mutes follow.
+    QSlider* VolumeLive = nullptr;
+    QSlider* VolumePlayer = nullptr;
+    QSlider* VolumeSkype = nullptr;
+    QSlider* VolumeVMix = nullptr;
+    QToolButton* SpeedLiveMute = nullptr;
+
+    // "メタデータ"
+    QButtonGroup* MetaSourceButtons = nullptr; // ids are the source indexes
+    QToolButton* ButtonSendMetaAuto = nullptr;
 
     MixerControls& FControls;
 };

@@ -7,14 +7,13 @@
 #include <array>
 
 class QCheckBox;
-class QGroupBox;
-class QPushButton;
 class QSlider;
 class QToolButton;
 
 namespace velmaru {
 
 struct MixerControls;
+struct Settings;
 
 // The live-input effects page: the ten-band equalizer, the live preamp and a live-mute button.
 class TFormEffect : public TPageForm {
@@ -25,22 +24,9 @@ public:
 
     explicit TFormEffect(MixerControls& controls, QWidget* parent = nullptr);
 
-    // "ライブエフェクト"
-    QGroupBox* GroupFX = nullptr;
-
-    // "ライブイコライザー"
-    QGroupBox* GroupEq = nullptr;
-    QCheckBox* CheckUseEq = nullptr;
-    // Band k + 1 (32 Hz first) is EqScrollBar[k], named "EqScrollBar1" ... "EqScrollBar10"; the
-    // position is the negated gain in dB, so the top end (-12) is +12 dB.
-    std::array<QSlider*, EqBands> EqScrollBar{};
-    QPushButton* BitEqN = nullptr;
-
-    // "プリアンプ"
-    QGroupBox* GroupPre = nullptr;
-    QSlider* PreScrollBar = nullptr;
-    QPushButton* BitPreN = nullptr;
-    QToolButton* SpeedLiveMute = nullptr;
+    // Shows the live keys of `settings` (the linked live mutes follow); collect() writes them back.
+    void apply(const Settings& settings);
+    void collect(Settings& settings) const;
 
 public Q_SLOTS:
     // Another page's live-mute button moved: follow it without announcing it again.
@@ -53,6 +39,16 @@ Q_SIGNALS:
 private:
     void buildEqualizer();
     void buildPreamp();
+
+    // "ライブイコライザー"
+    QCheckBox* CheckUseEq = nullptr;
+    // Band k + 1 (32 Hz first) is EqScrollBar[k], named "EqScrollBar1" ... "EqScrollBar10"; the
+    // position is the negated gain in dB, so the top end (-12) is +12 dB.
+    std::array<QSlider*, EqBands> EqScrollBar{};
+
+    // "プリアンプ"
+    QSlider* PreScrollBar = nullptr;
+    QToolButton* SpeedLiveMute = nullptr;
 
     MixerControls& FControls;
 };

@@ -2,7 +2,9 @@
 
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
+#include "core/Settings.h"
 #include "core/Trip.h"
+#include "net/SourceRequest.h"
 #include "ui/DialogGenre.h"
 #include "ui/DialogProgramPresetAdd.h"
 #include "ui/PropertyList.h"
@@ -36,25 +38,26 @@ constexpr int MasterVolumeTick = 500;
 // Far beyond the slider's ends, so that any gain fits an int on its way there.
 constexpr double TypedGainLimit = 1e6;
 
-// Property items that go into presets as plain text, with their captions.
+// Property items kept as plain text, with their captions and where presets and settings hold them.
 struct TextItem {
     QStringView name;
     QStringView caption;
     QString ProgramPreset::*field;
+    QString ProgramSettings::*setting;
 };
 
 const std::array<TextItem, 5> ProgramItems{{
-    {u"Title", u"タイトル", &ProgramPreset::Title},
-    {u"Genre", u"ジャンル", &ProgramPreset::Genre},
-    {u"Explain", u"説明", &ProgramPreset::Explain},
-    {u"URL", u"関連URL", &ProgramPreset::URL},
-    {u"Mount", u"マウント", &ProgramPreset::Mount},
+    {u"Title", u"タイトル", &ProgramPreset::Title, &ProgramSettings::title},
+    {u"Genre", u"ジャンル", &ProgramPreset::Genre, &ProgramSettings::genre},
+    {u"Explain", u"説明", &ProgramPreset::Explain, &ProgramSettings::explain},
+    {u"URL", u"関連URL", &ProgramPreset::URL, &ProgramSettings::url},
+    {u"Mount", u"マウント", &ProgramPreset::Mount, &ProgramSettings::mount},
 }};
 
 const std::array<TextItem, 3> ShoutItems{{
-    {u"ICQ", u"ICQ#", &ProgramPreset::ICQ},
-    {u"AIM", u"AIM", &ProgramPreset::AIM},
-    {u"IRC", u"IRC", &ProgramPreset::IRC},
+    {u"ICQ", u"ICQ#", &ProgramPreset::ICQ, &ProgramSettings::icq},
+    {u"AIM", u"AIM", &ProgramPreset::AIM, &ProgramSettings::aim},
+    {u"IRC", u"IRC", &ProgramPreset::IRC, &ProgramSettings::irc},
 }};
 
 template <typename Widget> Widget* place(Widget* widget, const char* objectName, QRect geometry) {
@@ -108,8 +111,8 @@ TFormGeneral::TFormGeneral(MixerControls& controls, const QList<TServerAndPort>&
     EditServer->setCurrentIndex(-1);
     connectControls();
 
-    PropGrid2->setValue(u"DJ", defaultDjName());
-    PropGrid2->setValue(u"Charset", QStringLiteral("Shift-JIS"));
+    directoryProperties->setValue(u"DJ", defaultDjName());
+    directoryProperties->setValue(u"Charset", QStringLiteral("Shift-JIS"));
     FControls.masterVolume.store(MasterVolumeTrack->value());
     FControls.masterMute.store(SpeedMasterMute->isChecked());
     MasterVolumeValue->setText(gainText(MasterVolumeTrack->value()));
@@ -147,14 +150,14 @@ void TFormGeneral::buildServerControls() {
 
     GroupRadioType =
         place(new QGroupBox(QStringLiteral("種別"), this), "GroupRadioType", QRect(268, 0, 160, 56));
-    RadioTypeIcecast = place(new QRadioButton(QStringLiteral("Icecast 2 (トンラ)"), GroupRadioType),
-                             "RadioTypeIcecast", QRect(8, 16, 148, 18));
-    RadioTypeShoutcast = place(new QRadioButton(QStringLiteral("SHOUTcast"), GroupRadioType),
-                               "RadioTypeShoutcast", QRect(8, 34, 148, 18));
+    auto* icecast = place(new QRadioButton(QStringLiteral("Icecast 2 (トンラ)"), GroupRadioType),
+                          "RadioTypeIcecast", QRect(8, 16, 148, 18));
+    auto* shoutcast = place(new QRadioButton(QStringLiteral("SHOUTcast"), GroupRadioType),
+                            "RadioTypeShoutcast", QRect(8, 34, 148, 18));
     FTypeButtons = new QButtonGroup(this);
-    FTypeButtons->addButton(RadioTypeIcecast, TypeIcecast);
-    FTypeButtons->addButton(RadioTypeShoutcast, TypeShoutcast);
-    RadioTypeIcecast->setChecked(true);
+    FTypeButtons->addButton(icecast, TypeIcecast);
+    FTypeButtons->addButton(shoutcast, TypeShoutcast);
+    icecast->setChecked(true);
 
     ToggleTypeChange =
         makeButton(this, "ToggleTypeChange", QStringLiteral("Auto"), QRect(268, 60, 52, 22), true);
@@ -164,10 +167,9 @@ void TFormGeneral::buildServerControls() {
 }
 
 void TFormGeneral::buildMasterVolume() {
-    GroupMasterVolume =
+    auto* group =
         place(new QGroupBox(QStringLiteral("マスタ音量"), this), "GroupMasterVolume", QRect(434, 0, 86, 373));
-    MasterVolumeTrack =
-        place(new QSlider(Qt::Vertical, GroupMasterVolume), "MasterVolumeTrack", QRect(27, 20, 32, 256));
+    MasterVolumeTrack = place(new QSlider(Qt::Vertical, group), "MasterVolumeTrack", QRect(27, 20, 32, 256));
     MasterVolumeTrack->setRange(MasterVolumeTop, MasterVolumeBottom);
     // The minimum, the loudest end, sits at the top.
     MasterVolumeTrack->setInvertedAppearance(true);
@@ -177,31 +179,30 @@ void TFormGeneral::buildMasterVolume() {
     MasterVolumeTrack->setPageStep(MasterVolumeTick);
     MasterVolumeTrack->setValue(0);
 
-    MasterVolumeValue = place(new QLineEdit(GroupMasterVolume), "MasterVolumeValue", QRect(6, 282, 52, 22));
+    MasterVolumeValue = place(new QLineEdit(group), "MasterVolumeValue", QRect(6, 282, 52, 22));
     MasterVolumeValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    makeLabel(GroupMasterVolume, QStringLiteral("dB"), QRect(62, 282, 20, 22));
-    MasterVolumeN =
-        makeButton(GroupMasterVolume, "MasterVolumeN", QStringLiteral("ニュートラル"), QRect(5, 310, 76, 26));
-    SpeedMasterMute = makeButton(GroupMasterVolume, "SpeedMasterMute", QStringLiteral("ミュート"),
-                                 QRect(5, 340, 76, 26), true);
+    makeLabel(group, QStringLiteral("dB"), QRect(62, 282, 20, 22));
+    MasterVolumeN = makeButton(group, "MasterVolumeN", QStringLiteral("ニュートラル"), QRect(5, 310, 76, 26));
+    SpeedMasterMute =
+        makeButton(group, "SpeedMasterMute", QStringLiteral("ミュート"), QRect(5, 340, 76, 26), true);
 }
 
 void TFormGeneral::buildPropertyLists() {
-    PropGrid1 = place(new TPropertyList(this), "PropGrid1", QRect(4, 88, 210, 176));
-    PropGrid1->addSection(QStringLiteral("基本情報"));
+    programProperties = place(new TPropertyList(this), "PropGrid1", QRect(4, 88, 210, 176));
+    programProperties->addSection(QStringLiteral("基本情報"));
     for (const TextItem& item : ProgramItems)
-        PropGrid1->addTextItem(item.name.toString(), item.caption.toString(), item.name == u"Genre");
+        programProperties->addTextItem(item.name.toString(), item.caption.toString(), item.name == u"Genre");
 
-    PropGrid2 = place(new TPropertyList(this), "PropGrid2", QRect(218, 88, 210, 176));
-    PropGrid2->addSection(QStringLiteral("トンラ専用"));
-    PropGrid2->addTextItem(QStringLiteral("DJ"), QStringLiteral("DJ名"));
-    PropGrid2->addTextItem(QStringLiteral("DJView"), QStringLiteral("DJ表示"));
-    PropGrid2->setReadOnly(u"DJView", true);
-    PropGrid2->addChoiceItem(QStringLiteral("Charset"), QStringLiteral("文字セット"),
-                             {QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
-    PropGrid2->addSection(QStringLiteral("Shoutcast 専用"));
+    directoryProperties = place(new TPropertyList(this), "PropGrid2", QRect(218, 88, 210, 176));
+    directoryProperties->addSection(QStringLiteral("トンラ専用"));
+    directoryProperties->addTextItem(QStringLiteral("DJ"), QStringLiteral("DJ名"));
+    directoryProperties->addTextItem(QStringLiteral("DJView"), QStringLiteral("DJ表示"));
+    directoryProperties->setReadOnly(u"DJView", true);
+    directoryProperties->addChoiceItem(QStringLiteral("Charset"), QStringLiteral("文字セット"),
+                                       {QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
+    directoryProperties->addSection(QStringLiteral("Shoutcast 専用"));
     for (const TextItem& item : ShoutItems)
-        PropGrid2->addTextItem(item.name.toString(), item.caption.toString());
+        directoryProperties->addTextItem(item.name.toString(), item.caption.toString());
 }
 
 void TFormGeneral::buildPresetControls() {
@@ -217,7 +218,7 @@ void TFormGeneral::buildPresetControls() {
     ButtonDetectJam =
         makeButton(this, "ButtonDetectJam", QStringLiteral("トンラ混雑状況"), QRect(168, 326, 128, 47));
     ButtonDetectJam->setToolTip(QStringLiteral("サーバーとポートを調べる"));
-    TwitterBtn = makeButton(this, "TwitterBtn", QStringLiteral("ツイートする"), QRect(300, 326, 128, 47));
+    makeButton(this, "TwitterBtn", QStringLiteral("ツイートする"), QRect(300, 326, 128, 47));
 }
 
 void TFormGeneral::connectControls() {
@@ -230,17 +231,84 @@ void TFormGeneral::connectControls() {
         FControls.masterMute.store(mute);
         Q_EMIT masterMuteChanged(mute);
     });
-    connect(PropGrid1, &TPropertyList::ellipsisClicked, this, [this](const QString& name) {
+    connect(programProperties, &TPropertyList::ellipsisClicked, this, [this](const QString& name) {
         if (name == u"Genre")
             PropGrid1GenreNeedValue();
     });
-    connect(PropGrid2, &TPropertyList::valueChanged, this, [this](const QString& name) {
+    connect(directoryProperties, &TPropertyList::valueChanged, this, [this](const QString& name) {
         if (name == u"DJ")
             PropGrid2DJValueChange();
     });
     connect(BitLoad, &QPushButton::clicked, this, &TFormGeneral::BitLoadClick);
     connect(BitRegister, &QPushButton::clicked, this, &TFormGeneral::BitRegisterClick);
     connect(BitDelete, &QPushButton::clicked, this, &TFormGeneral::BitDeleteClick);
+}
+
+void TFormGeneral::apply(const Settings& settings) {
+    const ServerSettings& server = settings.server;
+    EditServer->setCurrentText(server.server);
+    SpinPort->setValue(server.port);
+    setServerType(server.type, false);
+    EditPassword->setText(server.password);
+    MasterVolumeTrack->setValue(settings.master.position);
+    SpeedMasterMute->setChecked(settings.master.mute);
+
+    const ProgramSettings& program = settings.program;
+    for (const TextItem& item : ProgramItems)
+        programProperties->setValue(item.name, program.*item.setting);
+    directoryProperties->setValue(u"DJ", program.dj);
+    directoryProperties->setValue(u"Charset", program.charset);
+    for (const TextItem& item : ShoutItems)
+        directoryProperties->setValue(item.name, program.*item.setting);
+    CheckPublicServer->setChecked(program.publicServer);
+    // Setting the same DJ name again announces no change, yet the view must match it.
+    PropGrid2DJValueChange();
+}
+
+void TFormGeneral::collect(Settings& settings) const {
+    settings.server = {EditServer->currentText(), SpinPort->value(), serverType(), EditPassword->text()};
+    settings.master = {masterVolumePosition(), masterMute()};
+
+    ProgramSettings& program = settings.program;
+    for (const TextItem& item : ProgramItems)
+        program.*item.setting = programProperties->value(item.name);
+    program.dj = directoryProperties->value(u"DJ");
+    program.charset = directoryProperties->value(u"Charset");
+    for (const TextItem& item : ShoutItems)
+        program.*item.setting = directoryProperties->value(item.name);
+    program.publicServer = CheckPublicServer->isChecked();
+}
+
+SessionFields TFormGeneral::sessionFields() const {
+    SessionFields d;
+    d.DTitle = programProperties->value(u"Title");
+    d.DGenre = programProperties->value(u"Genre");
+    d.DExplain = programProperties->value(u"Explain");
+    d.DURL = programProperties->value(u"URL");
+    d.DMount = programProperties->value(u"Mount");
+    d.DDJ = directoryProperties->value(u"DJ");
+    d.DICQ = directoryProperties->value(u"ICQ");
+    d.DAIM = directoryProperties->value(u"AIM");
+    d.DIRC = directoryProperties->value(u"IRC");
+    d.Utf8Mode = directoryProperties->value(u"Charset").toLower() == u"utf-8";
+    d.DServer = EditServer->currentText();
+    d.DPort = SpinPort->value();
+    d.DPassword = EditPassword->text();
+    d.DType = serverType();
+    d.PublicServer = CheckPublicServer->isChecked();
+    return d;
+}
+
+void TFormGeneral::setMount(const QString& mount) {
+    programProperties->setValue(u"Mount", mount);
+}
+
+int TFormGeneral::masterVolumePosition() const {
+    return MasterVolumeTrack->value();
+}
+
+bool TFormGeneral::masterMute() const {
+    return SpeedMasterMute->isChecked();
 }
 
 int TFormGeneral::serverType() const {
@@ -293,16 +361,16 @@ void TFormGeneral::setMasterMute(bool mute) {
 }
 
 void TFormGeneral::PropGrid2DJValueChange() {
-    PropGrid2->setValue(u"DJView", applyTrip(PropGrid2->value(u"DJ")));
+    directoryProperties->setValue(u"DJView", applyTrip(directoryProperties->value(u"DJ")));
 }
 
 void TFormGeneral::PropGrid1GenreNeedValue() {
-    if (PropGrid1->isReadOnly(u"Genre"))
+    if (programProperties->isReadOnly(u"Genre"))
         return;
     TDialogGenre dialog(ProgramFolder::file(QStringLiteral("Genre.ini")), this);
     dialog.setFont(font());
     if (FGenreDialogRunner(dialog))
-        PropGrid1->setValue(u"Genre", dialog.selectedGenres());
+        programProperties->setValue(u"Genre", dialog.selectedGenres());
 }
 
 void TFormGeneral::setOnAir(bool onAir) {
@@ -311,11 +379,11 @@ void TFormGeneral::setOnAir(bool onAir) {
              BitWizard, ButtonDetectJam, CheckPublicServer, ComboPreset, BitLoad, BitRegister, BitDelete})
         control->setEnabled(!onAir);
     for (const TextItem& item : ProgramItems)
-        PropGrid1->setReadOnly(item.name, onAir);
-    PropGrid2->setReadOnly(u"DJ", onAir);
+        programProperties->setReadOnly(item.name, onAir);
+    directoryProperties->setReadOnly(u"DJ", onAir);
     for (const TextItem& item : ShoutItems)
-        PropGrid2->setReadOnly(item.name, onAir);
-    PropGrid2->setItemEnabled(u"Charset", !onAir);
+        directoryProperties->setReadOnly(item.name, onAir);
+    directoryProperties->setItemEnabled(u"Charset", !onAir);
 }
 
 ProgramPreset TFormGeneral::presetFromPage() const {
@@ -323,15 +391,15 @@ ProgramPreset TFormGeneral::presetFromPage() const {
     p.Server = EditServer->currentText();
     p.Port = SpinPort->value();
     p.Type = serverType();
-    p.Volume = static_cast<double>(-MasterVolumeTrack->value()) / 100.0;
-    p.Mute = SpeedMasterMute->isChecked();
+    p.Volume = static_cast<double>(-masterVolumePosition()) / 100.0;
+    p.Mute = masterMute();
     for (const TextItem& item : ProgramItems)
-        p.*item.field = PropGrid1->value(item.name);
+        p.*item.field = programProperties->value(item.name);
     p.PublicServer = CheckPublicServer->isChecked();
-    p.DJ = PropGrid2->value(u"DJ");
-    p.Charset = PropGrid2->value(u"Charset");
+    p.DJ = directoryProperties->value(u"DJ");
+    p.Charset = directoryProperties->value(u"Charset");
     for (const TextItem& item : ShoutItems)
-        p.*item.field = PropGrid2->value(item.name);
+        p.*item.field = directoryProperties->value(item.name);
     p.Tweet = FTweetAccount;
     return p;
 }
@@ -348,16 +416,16 @@ void TFormGeneral::applyPreset(const ProgramPreset& p) {
     }
     if (p.Use.Program) {
         for (const TextItem& item : ProgramItems)
-            PropGrid1->setValue(item.name, p.*item.field);
+            programProperties->setValue(item.name, p.*item.field);
         CheckPublicServer->setChecked(p.PublicServer);
     }
     if (p.Use.Tonra) {
-        PropGrid2->setValue(u"DJ", p.DJ);
-        PropGrid2->setValue(u"Charset", p.Charset);
+        directoryProperties->setValue(u"DJ", p.DJ);
+        directoryProperties->setValue(u"Charset", p.Charset);
     }
     if (p.Use.Shout) {
         for (const TextItem& item : ShoutItems)
-            PropGrid2->setValue(item.name, p.*item.field);
+            directoryProperties->setValue(item.name, p.*item.field);
     }
     if (p.Use.Twitter)
         FTweetAccount = p.Tweet;

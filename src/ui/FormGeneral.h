@@ -18,12 +18,13 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QSlider;
 class QSpinBox;
 
 namespace velmaru {
 
+struct SessionFields;
+struct Settings;
 class TDialogGenre;
 class TDialogProgramPresetAdd;
 class TPropertyList;
@@ -43,8 +44,19 @@ public:
     TFormGeneral(MixerControls& controls, const QList<TServerAndPort>& servers, QWidget* parent = nullptr);
     ~TFormGeneral() override;
 
+    // Shows the server, master volume and program keys of `settings`; collect() writes them back.
+    void apply(const Settings& settings);
+    void collect(Settings& settings) const;
+
+    // What a broadcast announces and where it goes, as the page shows it now.
+    SessionFields sessionFields() const;
+    // A broadcast's start completes or changes the mount point.
+    void setMount(const QString& mount);
+    int masterVolumePosition() const;
+    bool masterMute() const;
+
     int serverType() const;
-    // The settings file restores the type without the "Auto" rule, so that its server and port stay.
+    // Settings and presets restore the type without the "Auto" rule, so that their server and port stay.
     void setServerType(int index, bool runAutoRule);
 
     // During a broadcast the connection's values cannot change.
@@ -58,30 +70,6 @@ public:
         FPresetDialogRunner = std::move(runner);
     }
     void setGenreDialogRunner(DialogRunner<TDialogGenre> runner) { FGenreDialogRunner = std::move(runner); }
-
-    QComboBox* EditServer = nullptr;
-    QSpinBox* SpinPort = nullptr;
-    QLineEdit* EditPassword = nullptr;
-    QGroupBox* GroupRadioType = nullptr;
-    QRadioButton* RadioTypeIcecast = nullptr;
-    QRadioButton* RadioTypeShoutcast = nullptr;
-    QPushButton* ToggleTypeChange = nullptr;
-    QPushButton* SpeedOfflineMode = nullptr;
-    QPushButton* ButtonDetectJam = nullptr;
-    QGroupBox* GroupMasterVolume = nullptr;
-    QSlider* MasterVolumeTrack = nullptr;
-    QLineEdit* MasterVolumeValue = nullptr;
-    QPushButton* MasterVolumeN = nullptr;
-    QPushButton* SpeedMasterMute = nullptr;
-    TPropertyList* PropGrid1 = nullptr;
-    TPropertyList* PropGrid2 = nullptr;
-    QCheckBox* CheckPublicServer = nullptr;
-    QComboBox* ComboPreset = nullptr;
-    QPushButton* BitLoad = nullptr;
-    QPushButton* BitRegister = nullptr;
-    QPushButton* BitDelete = nullptr;
-    QPushButton* BitWizard = nullptr;
-    QPushButton* TwitterBtn = nullptr;
 
 public Q_SLOTS:
     // The hand controller's slider and mute button; setting the same value again changes nothing,
@@ -118,6 +106,26 @@ private:
     ProgramPreset presetFromPage() const;
     void applyPreset(const ProgramPreset& preset);
     void rebuildPresetList();
+
+    QComboBox* EditServer = nullptr;
+    QSpinBox* SpinPort = nullptr;
+    QLineEdit* EditPassword = nullptr;
+    QGroupBox* GroupRadioType = nullptr;
+    QPushButton* ToggleTypeChange = nullptr;
+    QPushButton* SpeedOfflineMode = nullptr;
+    QPushButton* ButtonDetectJam = nullptr;
+    QSlider* MasterVolumeTrack = nullptr;
+    QLineEdit* MasterVolumeValue = nullptr;
+    QPushButton* MasterVolumeN = nullptr;
+    QPushButton* SpeedMasterMute = nullptr;
+    TPropertyList* programProperties = nullptr;   // "PropGrid1": title, genre, description, URL, mount
+    TPropertyList* directoryProperties = nullptr; // "PropGrid2": DJ and charset, SHOUTcast contacts
+    QCheckBox* CheckPublicServer = nullptr;
+    QComboBox* ComboPreset = nullptr;
+    QPushButton* BitLoad = nullptr;
+    QPushButton* BitRegister = nullptr;
+    QPushButton* BitDelete = nullptr;
+    QPushButton* BitWizard = nullptr;
 
     MixerControls& FControls;
     PresetStore FPresets;

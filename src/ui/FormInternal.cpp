@@ -1,6 +1,7 @@
 #include "ui/FormInternal.h"
 
 #include "audio/MixerControls.h"
+#include "core/Settings.h"
 #include "ui/MixingChannel.h"
 
 #include <QGroupBox>
@@ -35,45 +36,67 @@ TFormInternal::TFormInternal(MixerControls& controls, QWidget* parent)
     buildPlayer();
     buildTrims();
 
-    GroupLiveMute = makeGroup(this, QStringLiteral("GroupLiveMute"), QStringLiteral("ライブミュート"),
-                              QRect(344, 312, 176, 61));
-    SpeedLiveMute = makeMuteButton(GroupLiveMute, QStringLiteral("SpeedLiveMute"), FControls.liveMute);
+    QGroupBox* liveMuteGroup = makeGroup(this, QStringLiteral("GroupLiveMute"),
+                                         QStringLiteral("ライブミュート"), QRect(344, 312, 176, 61));
+    SpeedLiveMute = makeMuteButton(liveMuteGroup, QStringLiteral("SpeedLiveMute"), FControls.liveMute);
     SpeedLiveMute->setGeometry(8, 22, 160, 30);
     connect(SpeedLiveMute, &QToolButton::toggled, this, &TFormInternal::liveMuteToggled);
 }
 
 void TFormInternal::buildPlayer() {
-    GroupPlayer =
+    QGroupBox* player =
         makeGroup(this, QStringLiteral("GroupPlayer"), QStringLiteral("プレイヤー"), QRect(4, 4, 336, 369));
 
-    GroupIntlPre = makeGroup(GroupPlayer, QStringLiteral("GroupIntlPre"), QStringLiteral("プリアンプ"),
-                             QRect(240, 16, 88, 232));
-    IntlPreScrollBar = makePreamp(GroupIntlPre, QStringLiteral("IntlPreScrollBar"), QRect(10, 20, 22, 150),
+    QGroupBox* preamp = makeGroup(player, QStringLiteral("GroupIntlPre"), QStringLiteral("プリアンプ"),
+                                  QRect(240, 16, 88, 232));
+    IntlPreScrollBar = makePreamp(preamp, QStringLiteral("IntlPreScrollBar"), QRect(10, 20, 22, 150),
                                   FControls.playerPreamp);
-    BitIntlPreN = makeNeutralButton(GroupIntlPre, QStringLiteral("BitIntlPreN"), {IntlPreScrollBar}, 0);
-    BitIntlPreN->setGeometry(8, 176, 72, 24);
-    SpeedInternalMute =
-        makeMuteButton(GroupIntlPre, QStringLiteral("SpeedInternalMute"), FControls.playerPageMute);
+    makeNeutralButton(preamp, QStringLiteral("BitIntlPreN"), {IntlPreScrollBar}, 0)
+        ->setGeometry(8, 176, 72, 24);
+    SpeedInternalMute = makeMuteButton(preamp, QStringLiteral("SpeedInternalMute"), FControls.playerPageMute);
     SpeedInternalMute->setGeometry(8, 202, 72, 24);
 
-    placeControl(new QLabel(QStringLiteral("モニター音量:"), GroupPlayer), QStringLiteral("LabelMonitor"),
+    placeControl(new QLabel(QStringLiteral("モニター音量:"), player), QStringLiteral("LabelMonitor"),
                  QRect(240, 254, 88, 20));
     // Hundredths of a dB; at -5000 and below the monitor is off.
-    InternalVolume = makeVerticalSlider(GroupPlayer, QStringLiteral("InternalVolume"), -5001, 0, false);
+    InternalVolume = makeVerticalSlider(player, QStringLiteral("InternalVolume"), -5001, 0, false);
     InternalVolume->setGeometry(272, 276, 24, 86);
     InternalVolume->setValue(0);
     bindLevel(InternalVolume, FControls.playerMonitor);
 }
 
 void TFormInternal::buildTrims() {
-    GroupVMix = makeGroup(this, QStringLiteral("GroupVMix"), QStringLiteral("バーチャルミックス(Vista以降)"),
-                          QRect(344, 4, 176, 150));
-    ScrollVMix = makeTrim(GroupVMix, QStringLiteral("ScrollVMix"), FControls.loopbackTrim);
+    QGroupBox* loopback = makeGroup(this, QStringLiteral("GroupVMix"),
+                                    QStringLiteral("バーチャルミックス(Vista以降)"), QRect(344, 4, 176, 150));
+    ScrollVMix = makeTrim(loopback, QStringLiteral("ScrollVMix"), FControls.loopbackTrim);
 
-    GroupBox2 =
+    // "工事中": the voice-chat link is not available.
+    QGroupBox* voiceChatGroup =
         makeGroup(this, QStringLiteral("GroupBox2"), QStringLiteral("工事中"), QRect(344, 158, 176, 150));
-    ScrollDest = makeTrim(GroupBox2, QStringLiteral("ScrollDest"), FControls.voiceChatTrim);
-    GroupBox2->setEnabled(false);
+    ScrollDest = makeTrim(voiceChatGroup, QStringLiteral("ScrollDest"), FControls.voiceChatTrim);
+    voiceChatGroup->setEnabled(false);
+}
+
+void TFormInternal::apply(const Settings& settings) {
+    const PlayerSettings& player = settings.player;
+    SpeedInternalMute->setChecked(player.mute);
+    IntlPreScrollBar->setValue(player.preampPosition);
+    InternalVolume->setValue(player.monitorVolume);
+    ScrollDest->setValue(player.voiceChatTrim);
+    ScrollVMix->setValue(player.loopbackTrim);
+}
+
+void TFormInternal::collect(Settings& settings) const {
+    PlayerSettings& player = settings.player;
+    player.mute = SpeedInternalMute->isChecked();
+    player.preampPosition = IntlPreScrollBar->value();
+    player.monitorVolume = InternalVolume->value();
+    player.voiceChatTrim = ScrollDest->value();
+    player.loopbackTrim = ScrollVMix->value();
+}
+
+void TFormInternal::toggleLiveMute() {
+    SpeedLiveMute->click();
 }
 
 void TFormInternal::setLiveMute(bool down) {

@@ -4,14 +4,13 @@
 #include "ui/FormPanel.h"
 #include "ui/PageForm.h"
 
-class QGroupBox;
-class QPushButton;
 class QSlider;
 class QToolButton;
 
 namespace velmaru {
 
 struct MixerControls;
+struct Settings;
 
 // The internal page: the player's preamp, mute and monitor volume, the virtual-mix and voice-chat
 // trims and a live-mute button. Each control writes its MixerControls field.
@@ -21,25 +20,12 @@ class TFormInternal : public TPageForm {
 public:
     explicit TFormInternal(MixerControls& controls, QWidget* parent = nullptr);
 
-    // "プレイヤー"
-    QGroupBox* GroupPlayer = nullptr;
-    QGroupBox* GroupIntlPre = nullptr; // "プリアンプ"
-    QSlider* IntlPreScrollBar = nullptr;
-    QPushButton* BitIntlPreN = nullptr;
-    QToolButton* SpeedInternalMute = nullptr;
-    QSlider* InternalVolume = nullptr;
+    // Shows the player and trim keys of `settings`; collect() writes them back.
+    void apply(const Settings& settings);
+    void collect(Settings& settings) const;
 
-    // "バーチャルミックス(Vista以降)"
-    QGroupBox* GroupVMix = nullptr;
-    QSlider* ScrollVMix = nullptr;
-
-    // "工事中": the voice-chat link, disabled by design.
-    QGroupBox* GroupBox2 = nullptr;
-    QSlider* ScrollDest = nullptr;
-
-    // "ライブミュート"
-    QGroupBox* GroupLiveMute = nullptr;
-    QToolButton* SpeedLiveMute = nullptr;
+    // The Pause key: the live-mute button pressed, as by hand.
+    void toggleLiveMute();
 
 public Q_SLOTS:
     // Another page's live-mute button moved: follow it without announcing it again.
@@ -52,6 +38,17 @@ Q_SIGNALS:
 private:
     void buildPlayer();
     void buildTrims();
+
+    // "プレイヤー"
+    QSlider* IntlPreScrollBar = nullptr;
+    QToolButton* SpeedInternalMute = nullptr;
+    QSlider* InternalVolume = nullptr;
+    // "バーチャルミックス(Vista以降)"
+    QSlider* ScrollVMix = nullptr;
+    // The voice-chat link's trim, disabled by design.
+    QSlider* ScrollDest = nullptr;
+    // "ライブミュート"
+    QToolButton* SpeedLiveMute = nullptr;
 
     MixerControls& FControls;
 };

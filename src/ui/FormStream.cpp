@@ -1,5 +1,8 @@
 #include "ui/FormStream.h"
 
+#include "core/Settings.h"
+#include "encoding/EncoderPlan.h"
+#include "session/SessionInputs.h"
 #include "ui/MixingChannel.h"
 
 #include <QButtonGroup>
@@ -63,6 +66,11 @@ void showAvailability(QLabel* panel, bool available) {
     panel->setPalette(colours);
 }
 
+// A list selection by its text; a text not in the list leaves the list without a selection.
+void selectByText(QComboBox* list, const QString& text) {
+    list->setCurrentIndex(list->findText(text));
+}
+
 QString chooseFolderByDialog(QWidget* parent, const QString& current) {
     return QFileDialog::getExistingDirectory(parent, QString(), current);
 }
@@ -87,19 +95,19 @@ void TFormStream::buildFormats() {
         QRadioButton** radio;
         QString name;
         int y;
-    } formats[] = {{&EncType1, QStringLiteral("EncType1"), 10},
-                   {&EncType2, QStringLiteral("EncType2"), 190},
-                   {&EncType3, QStringLiteral("EncType3"), 276}};
+    } formats[] = {{&mp3Format, QStringLiteral("EncType1"), 10},
+                   {&oggFormat, QStringLiteral("EncType2"), 190},
+                   {&aacFormat, QStringLiteral("EncType3"), 276}};
     for (const auto& format : formats) {
         *format.radio = placeControl(new QRadioButton(this), format.name, QRect(4, format.y, 18, 18));
         FFormats->addButton(*format.radio);
     }
-    EncType1->setChecked(true);
+    mp3Format->setChecked(true);
 }
 
 void TFormStream::buildMP3() {
-    GroupMP3 = placeControl(new QGroupBox(QStringLiteral("MP3エンコード"), this), QStringLiteral("GroupMP3"),
-                            QRect(24, 4, 296, 178));
+    auto* group = placeControl(new QGroupBox(QStringLiteral("MP3エンコード"), this),
+                               QStringLiteral("GroupMP3"), QRect(24, 4, 296, 178));
     FEngines = new QButtonGroup(this);
     const struct {
         QToolButton** button;
@@ -110,14 +118,14 @@ void TFormStream::buildMP3() {
                    {&SpeedGogo, QStringLiteral("SpeedGogo"), QStringLiteral("GOGO")}};
     int x = 8;
     for (const auto& engine : engines) {
-        *engine.button = placeControl(new QToolButton(GroupMP3), engine.name, QRect(x, 20, 64, 24));
+        *engine.button = placeControl(new QToolButton(group), engine.name, QRect(x, 20, 64, 24));
         (*engine.button)->setText(engine.caption);
         (*engine.button)->setCheckable(true);
         FEngines->addButton(*engine.button);
         x += 68;
     }
 
-    MP3Pages = placeControl(new QStackedWidget(GroupMP3), QStringLiteral("MP3Pages"), QRect(8, 50, 280, 122));
+    MP3Pages = placeControl(new QStackedWidget(group), QStringLiteral("MP3Pages"), QRect(8, 50, 280, 122));
     auto* settings = new QWidget;
     makeLabel(settings, QStringLiteral("ビットレート:"), QRect(0, 0, 100, 24));
     EncodeBrate =
@@ -152,9 +160,9 @@ void TFormStream::buildMP3() {
 
     auto* profiles = new QWidget;
     ListACM = placeControl(new QListWidget(profiles), QStringLiteral("ListACM"), QRect(0, 0, 240, 122));
-    ButtonACMChange = placeControl(new QPushButton(QStringLiteral("..."), profiles),
-                                   QStringLiteral("ButtonACMChange"), QRect(244, 0, 36, 24));
-    connect(ButtonACMChange, &QPushButton::clicked, this, &TFormStream::acmChangeRequested);
+    auto* changeCodec = placeControl(new QPushButton(QStringLiteral("..."), profiles),
+                                     QStringLiteral("ButtonACMChange"), QRect(244, 0, 36, 24));
+    connect(changeCodec, &QPushButton::clicked, this, &TFormStream::acmChangeRequested);
     MP3Pages->insertWidget(AcmProfilesPage, profiles);
 
     connect(FEngines, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* engine, bool down) {
@@ -165,57 +173,57 @@ void TFormStream::buildMP3() {
 }
 
 void TFormStream::buildOgg() {
-    GroupOgg = placeControl(new QGroupBox(QStringLiteral("Ogg Vorbis エンコード（オプション）"), this),
-                            QStringLiteral("GroupOgg"), QRect(24, 186, 296, 82));
-    makeLabel(GroupOgg, QStringLiteral("クオリティ:"), QRect(8, 22, 72, 24));
-    TrackQuality = placeControl(new QSlider(Qt::Horizontal, GroupOgg), QStringLiteral("TrackQuality"),
+    auto* group = placeControl(new QGroupBox(QStringLiteral("Ogg Vorbis エンコード（オプション）"), this),
+                               QStringLiteral("GroupOgg"), QRect(24, 186, 296, 82));
+    makeLabel(group, QStringLiteral("クオリティ:"), QRect(8, 22, 72, 24));
+    TrackQuality = placeControl(new QSlider(Qt::Horizontal, group), QStringLiteral("TrackQuality"),
                                 QRect(84, 20, 204, 30));
     TrackQuality->setRange(-10, 100);
     TrackQuality->setTickInterval(5);
     TrackQuality->setTickPosition(QSlider::TicksBelow);
     TrackQuality->setValue(OggQualityAtStart);
-    VorbisPanel = makeAvailabilityPanel(GroupOgg, QStringLiteral("VorbisPanel"), QRect(8, 54, 280, 20));
+    VorbisPanel = makeAvailabilityPanel(group, QStringLiteral("VorbisPanel"), QRect(8, 54, 280, 20));
     showAvailability(VorbisPanel, false);
 }
 
 void TFormStream::buildAAC() {
-    GroupAAC = placeControl(new QGroupBox(QStringLiteral("AAC エンコード（オプション）"), this),
-                            QStringLiteral("GroupAAC"), QRect(24, 272, 296, 101));
-    makeLabel(GroupAAC, QStringLiteral("ビットレート:"), QRect(8, 20, 92, 24));
+    auto* group = placeControl(new QGroupBox(QStringLiteral("AAC エンコード（オプション）"), this),
+                               QStringLiteral("GroupAAC"), QRect(24, 272, 296, 101));
+    makeLabel(group, QStringLiteral("ビットレート:"), QRect(8, 20, 92, 24));
     ComboAACBit =
-        makeList(GroupAAC, QStringLiteral("ComboAACBit"),
+        makeList(group, QStringLiteral("ComboAACBit"),
                  {QStringLiteral("16"), QStringLiteral("20"), QStringLiteral("24"), QStringLiteral("32"),
                   QStringLiteral("40"), QStringLiteral("48"), QStringLiteral("56"), QStringLiteral("64"),
                   QStringLiteral("80"), QStringLiteral("96"), QStringLiteral("112"), QStringLiteral("128"),
                   QStringLiteral("160"), QStringLiteral("192"), QStringLiteral("224"), QStringLiteral("256"),
                   QStringLiteral("360")},
                  QStringLiteral("16"), QRect(104, 20, 80, 24));
-    makeLabel(GroupAAC, QStringLiteral("種類:"), QRect(8, 48, 92, 24));
+    makeLabel(group, QStringLiteral("種類:"), QRect(8, 48, 92, 24));
     ComboAACType =
-        makeList(GroupAAC, QStringLiteral("ComboAACType"), {QStringLiteral("HE"), QStringLiteral("LC")},
+        makeList(group, QStringLiteral("ComboAACType"), {QStringLiteral("HE"), QStringLiteral("LC")},
                  QStringLiteral("HE"), QRect(104, 48, 80, 24));
-    AACPanel = makeAvailabilityPanel(GroupAAC, QStringLiteral("AACPanel"), QRect(8, 76, 280, 20));
+    AACPanel = makeAvailabilityPanel(group, QStringLiteral("AACPanel"), QRect(8, 76, 280, 20));
     showAvailability(AACPanel, false);
 }
 
 void TFormStream::buildRecording() {
-    GroupSave = placeControl(new QGroupBox(QStringLiteral("放送を記録する"), this),
-                             QStringLiteral("GroupSave"), QRect(324, 4, 196, 112));
-    CheckSaveStreamWave = placeControl(new QCheckBox(QStringLiteral("生データ(WAVE)"), GroupSave),
+    auto* group = placeControl(new QGroupBox(QStringLiteral("放送を記録する"), this),
+                               QStringLiteral("GroupSave"), QRect(324, 4, 196, 112));
+    CheckSaveStreamWave = placeControl(new QCheckBox(QStringLiteral("生データ(WAVE)"), group),
                                        QStringLiteral("CheckSaveStreamWave"), QRect(8, 20, 180, 24));
-    CheckSaveStreamMP3 = placeControl(new QCheckBox(QStringLiteral("エンコードデータ"), GroupSave),
+    CheckSaveStreamMP3 = placeControl(new QCheckBox(QStringLiteral("エンコードデータ"), group),
                                       QStringLiteral("CheckSaveStreamMP3"), QRect(8, 46, 180, 24));
     EditSaveStream =
-        placeControl(new QLineEdit(GroupSave), QStringLiteral("EditSaveStream"), QRect(8, 78, 144, 24));
-    ButtonSaveDirSel = placeControl(new QPushButton(QStringLiteral("..."), GroupSave),
+        placeControl(new QLineEdit(group), QStringLiteral("EditSaveStream"), QRect(8, 78, 144, 24));
+    ButtonSaveDirSel = placeControl(new QPushButton(QStringLiteral("..."), group),
                                     QStringLiteral("ButtonSaveDirSel"), QRect(156, 78, 32, 24));
     connect(ButtonSaveDirSel, &QPushButton::clicked, this, &TFormStream::chooseSaveFolder);
 }
 
 void TFormStream::buildQueueMonitor() {
-    GroupQueue = placeControl(new QGroupBox(QStringLiteral("キューモニタ"), this),
-                              QStringLiteral("GroupQueue"), QRect(324, 120, 196, 62));
-    QueueMon = placeControl(new QTreeWidget(GroupQueue), QStringLiteral("QueueMon"), QRect(8, 20, 180, 34));
+    auto* group = placeControl(new QGroupBox(QStringLiteral("キューモニタ"), this),
+                               QStringLiteral("GroupQueue"), QRect(324, 120, 196, 62));
+    QueueMon = placeControl(new QTreeWidget(group), QStringLiteral("QueueMon"), QRect(8, 20, 180, 34));
     QueueMon->setColumnCount(2);
     QueueMon->setHeaderHidden(true);
     QueueMon->setRootIsDecorated(false);
@@ -223,6 +231,83 @@ void TFormStream::buildQueueMonitor() {
     QueueMon->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QueueMon->setColumnWidth(0, 100);
     QueueMon->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("メーター"), QStringLiteral("0")}));
+}
+
+void TFormStream::apply(const Settings& settings) {
+    const StreamSettings& s = settings.stream;
+    // A format whose encoder is missing stays unchosen (MP3 then).
+    for (const auto& [use, format] :
+         {std::pair{s.useMP3, mp3Format}, std::pair{s.useOgg, oggFormat}, std::pair{s.useAAC, aacFormat}})
+        if (use && format->isEnabled())
+            format->setChecked(true);
+    // One group: of several engines stored as chosen, the last wins. A missing engine is never chosen.
+    for (const auto& [use, engine] : {std::pair{s.engineACM, SpeedACM}, std::pair{s.engineLame, SpeedLame},
+                                      std::pair{s.engineGogo, SpeedGogo}})
+        if (use && engine->isEnabled())
+            engine->setChecked(true);
+    if (s.acmIndex >= 0 && s.acmIndex < ListACM->count())
+        ListACM->setCurrentRow(s.acmIndex);
+    CheckSaveStreamWave->setChecked(s.writeWave);
+    CheckSaveStreamMP3->setChecked(s.writeEncoded);
+    EditSaveStream->setText(s.writeFolder);
+
+    EncodeChannel->setCurrentIndex(s.mp3Channel);
+    selectByText(EncodeBrate, s.mp3Bitrate);
+    selectByText(EncodeSRate, s.mp3SampleRate);
+    EncodeUsePsyAnalize->setChecked(s.psychoacoustic);
+    EncodeUseLPF->setChecked(s.lowpass16k);
+    TrackQuality->setValue(s.oggQualityPosition);
+    selectByText(ComboAACBit, s.aacBitrate);
+    ComboAACType->setCurrentIndex(s.aacType);
+}
+
+void TFormStream::collect(Settings& settings) const {
+    StreamSettings& s = settings.stream;
+    s.useMP3 = mp3Format->isChecked();
+    s.useOgg = oggFormat->isChecked();
+    s.useAAC = aacFormat->isChecked();
+    s.engineACM = SpeedACM->isChecked();
+    s.engineLame = SpeedLame->isChecked();
+    s.engineGogo = SpeedGogo->isChecked();
+    s.acmIndex = ListACM->currentRow();
+    const RecordingChoice chosen = recording();
+    s.writeWave = chosen.wave;
+    s.writeEncoded = chosen.encoded;
+    s.writeFolder = chosen.folder;
+
+    s.mp3Channel = EncodeChannel->currentIndex();
+    s.mp3Bitrate = EncodeBrate->currentText();
+    s.mp3SampleRate = EncodeSRate->currentText();
+    s.psychoacoustic = EncodeUsePsyAnalize->isChecked();
+    s.lowpass16k = EncodeUseLPF->isChecked();
+    s.oggQualityPosition = TrackQuality->value();
+    s.aacBitrate = ComboAACBit->currentText();
+    s.aacType = ComboAACType->currentIndex();
+}
+
+StreamChoice TFormStream::streamChoice() const {
+    StreamChoice c;
+    c.codec = oggFormat->isChecked()   ? StreamChoice::Codec::Ogg
+              : aacFormat->isChecked() ? StreamChoice::Codec::AAC
+                                       : StreamChoice::Codec::MP3;
+    c.engine = SpeedACM->isChecked()    ? StreamChoice::Engine::ACM
+               : SpeedLame->isChecked() ? StreamChoice::Engine::Lame
+                                        : StreamChoice::Engine::Gogo;
+    c.bitrateRow = EncodeBrate->currentIndex();
+    c.bitrateText = EncodeBrate->currentText();
+    c.sampleRateText = EncodeSRate->currentText();
+    c.stereo = EncodeChannel->currentIndex() == 1;
+    c.psychoacoustic = EncodeUsePsyAnalize->isChecked();
+    c.lowpass16k = EncodeUseLPF->isChecked();
+    c.oggQualityPosition = TrackQuality->value();
+    c.aacBitrateText = ComboAACBit->currentText();
+    c.aacHE = ComboAACType->currentIndex() == 0;
+    c.acmSelected = ListACM->currentRow();
+    return c;
+}
+
+RecordingChoice TFormStream::recording() const {
+    return {CheckSaveStreamWave->isChecked(), CheckSaveStreamMP3->isChecked(), EditSaveStream->text()};
 }
 
 void TFormStream::engineChosen(QAbstractButton* engine) {
@@ -254,7 +339,7 @@ void TFormStream::applyEncoderAvailability(TEncodeSet found) {
     const bool ogg = found.contains(TCurrentMode::cmOgg);
     const bool aac = found.contains(TCurrentMode::cmAAC);
     if (!ogg || !aac)
-        EncType1->setChecked(true);
+        mp3Format->setChecked(true);
     showAvailability(VorbisPanel, ogg);
     showAvailability(AACPanel, aac);
 }
@@ -266,11 +351,11 @@ void TFormStream::enableFoundEncoders(bool enable) {
     } encoders[] = {{SpeedGogo, TCurrentMode::cmMP3},
                     {SpeedLame, TCurrentMode::cmLame},
                     {SpeedACM, TCurrentMode::cmACM},
-                    {EncType2, TCurrentMode::cmOgg},
-                    {EncType3, TCurrentMode::cmAAC}};
+                    {oggFormat, TCurrentMode::cmOgg},
+                    {aacFormat, TCurrentMode::cmAAC}};
     for (const auto& encoder : encoders)
         encoder.button->setEnabled(enable && FFound.contains(encoder.mode));
-    EncType1->setEnabled(enable);
+    mp3Format->setEnabled(enable);
 }
 
 void TFormStream::setAcmProfiles(const QStringList& names, int selected) {

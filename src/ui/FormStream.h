@@ -11,7 +11,6 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -24,6 +23,10 @@ class QTreeWidget;
 
 namespace velmaru {
 
+struct RecordingChoice;
+struct Settings;
+struct StreamChoice;
+
 // The Stream page: stream format, encoder settings, recording of the broadcast and the queue
 // monitor. It holds values only; broadcast start and the encoders read them.
 class TFormStream : public TPageForm {
@@ -34,6 +37,15 @@ public:
     using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
 
     explicit TFormStream(QWidget* parent = nullptr);
+
+    // Shows the stream keys of `settings`; collect() writes them back. Call it after the encoders'
+    // availability is known: a stored format or MP3 engine whose encoder is missing is not chosen.
+    void apply(const Settings& settings);
+    void collect(Settings& settings) const;
+
+    // The chosen format and encoder settings; the caller adds the ACM profiles.
+    StreamChoice streamChoice() const;
+    RecordingChoice recording() const;
 
     // Disables what has no encoder: an MP3 engine's button, or a format's radio button (MP3 is
     // then chosen), and shows on the Ogg and AAC panels whether their encoder is there.
@@ -48,46 +60,6 @@ public:
     double oggQuality() const;
     // Replaces the folder dialog, e.g. in tests.
     void setFolderChooser(FolderChooser chooser);
-
-    QRadioButton* EncType1 = nullptr; // MP3
-    QRadioButton* EncType2 = nullptr; // Ogg Vorbis
-    QRadioButton* EncType3 = nullptr; // AAC
-
-    // "MP3エンコード"
-    QGroupBox* GroupMP3 = nullptr;
-    QToolButton* SpeedACM = nullptr;
-    QToolButton* SpeedLame = nullptr;
-    QToolButton* SpeedGogo = nullptr;
-    QStackedWidget* MP3Pages = nullptr; // page 0 LAME and GOGO, page 1 ACM
-    QComboBox* EncodeBrate = nullptr;
-    QComboBox* EncodeChannel = nullptr;
-    QComboBox* EncodeSRate = nullptr;
-    QCheckBox* EncodeUsePsyAnalize = nullptr;
-    QCheckBox* EncodeUseLPF = nullptr;
-    QListWidget* ListACM = nullptr;
-    QPushButton* ButtonACMChange = nullptr;
-
-    // "Ogg Vorbis エンコード（オプション）"
-    QGroupBox* GroupOgg = nullptr;
-    QSlider* TrackQuality = nullptr;
-    QLabel* VorbisPanel = nullptr;
-
-    // "AAC エンコード（オプション）"
-    QGroupBox* GroupAAC = nullptr;
-    QComboBox* ComboAACBit = nullptr;
-    QComboBox* ComboAACType = nullptr;
-    QLabel* AACPanel = nullptr;
-
-    // "放送を記録する"
-    QGroupBox* GroupSave = nullptr;
-    QCheckBox* CheckSaveStreamWave = nullptr;
-    QCheckBox* CheckSaveStreamMP3 = nullptr;
-    QLineEdit* EditSaveStream = nullptr;
-    QPushButton* ButtonSaveDirSel = nullptr;
-
-    // "キューモニタ"
-    QGroupBox* GroupQueue = nullptr;
-    QTreeWidget* QueueMon = nullptr;
 
 Q_SIGNALS:
     // "..." beside the ACM profiles: the codec change dialog is wanted.
@@ -108,6 +80,40 @@ private:
     void chooseSaveFolder();
     // MP3 engine buttons and format radio buttons whose encoder was found.
     void enableFoundEncoders(bool enable);
+
+    QRadioButton* mp3Format = nullptr; // "EncType1"
+    QRadioButton* oggFormat = nullptr; // "EncType2"
+    QRadioButton* aacFormat = nullptr; // "EncType3"
+
+    // "MP3エンコード"
+    QToolButton* SpeedACM = nullptr;
+    QToolButton* SpeedLame = nullptr;
+    QToolButton* SpeedGogo = nullptr;
+    QStackedWidget* MP3Pages = nullptr; // page 0 LAME and GOGO, page 1 ACM
+    QComboBox* EncodeBrate = nullptr;
+    QComboBox* EncodeChannel = nullptr;
+    QComboBox* EncodeSRate = nullptr;
+    QCheckBox* EncodeUsePsyAnalize = nullptr;
+    QCheckBox* EncodeUseLPF = nullptr;
+    QListWidget* ListACM = nullptr;
+
+    // "Ogg Vorbis エンコード（オプション）"
+    QSlider* TrackQuality = nullptr;
+    QLabel* VorbisPanel = nullptr;
+
+    // "AAC エンコード（オプション）"
+    QComboBox* ComboAACBit = nullptr;
+    QComboBox* ComboAACType = nullptr;
+    QLabel* AACPanel = nullptr;
+
+    // "放送を記録する"
+    QCheckBox* CheckSaveStreamWave = nullptr;
+    QCheckBox* CheckSaveStreamMP3 = nullptr;
+    QLineEdit* EditSaveStream = nullptr;
+    QPushButton* ButtonSaveDirSel = nullptr;
+
+    // "キューモニタ"
+    QTreeWidget* QueueMon = nullptr;
 
     QButtonGroup* FFormats = nullptr;
     QButtonGroup* FEngines = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/FormTool.h"
 
 #include "audio/MixerControls.h"
+#include "core/Settings.h"
 #include "ui/MixingChannel.h"
 
 #include <QCheckBox>
@@ -22,8 +23,8 @@ TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
     : TPageForm(QStringLiteral("FormTool"), QStringLiteral("ツール"), parent) {
     resize(524, 377);
 
-    GroupLevel = placeControl(new QGroupBox(QStringLiteral("ライブインレベル調整"), this),
-                              QStringLiteral("GroupLevel"), QRect(264, 4, 256, 300));
+    auto* levels = placeControl(new QGroupBox(QStringLiteral("ライブインレベル調整"), this),
+                                QStringLiteral("GroupLevel"), QRect(264, 4, 256, 300));
     const struct {
         QCheckBox** check;
         QString checkName;
@@ -42,23 +43,34 @@ TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
          controls.limiterThreshold},
     };
     for (const auto& t : thresholds) {
-        *t.check = placeControl(new QCheckBox(t.caption, GroupLevel), t.checkName, QRect(t.x, 22, 90, 22));
+        *t.check = placeControl(new QCheckBox(t.caption, levels), t.checkName, QRect(t.x, 22, 90, 22));
         bindFlag(*t.check, t.on);
-        QSlider* slider =
-            makeVerticalSlider(GroupLevel, t.sliderName, ThresholdMinimum, ThresholdMaximum, true);
+        QSlider* slider = makeVerticalSlider(levels, t.sliderName, ThresholdMinimum, ThresholdMaximum, true);
         slider->setGeometry(t.x + 20, ThresholdTop, 24, ThresholdHeight);
         slider->setValue(t.start);
         bindLevel(slider, t.level);
         *t.slider = slider;
     }
-    addScaleLabels(GroupLevel, TrackLimitter->geometry(), TrackLimitter->geometry().right() + 6,
+    addScaleLabels(levels, TrackLimitter->geometry(), TrackLimitter->geometry().right() + 6,
                    {QStringLiteral("0dB"), QStringLiteral("-40dB"), QStringLiteral("-80dB")});
 
-    GroupSubsonic = placeControl(new QGroupBox(QStringLiteral("ライブイン DCストップフィルタ"), this),
-                                 QStringLiteral("GroupSubsonic"), QRect(264, 308, 256, 65));
-    SpeedSubsonic = makeLatchingButton(GroupSubsonic, QStringLiteral("SpeedSubsonic"), QStringLiteral("STOP"),
-                                       controls.dcStop);
-    SpeedSubsonic->setGeometry(8, 24, 90, 30);
+    auto* subsonic = placeControl(new QGroupBox(QStringLiteral("ライブイン DCストップフィルタ"), this),
+                                  QStringLiteral("GroupSubsonic"), QRect(264, 308, 256, 65));
+    makeLatchingButton(subsonic, QStringLiteral("SpeedSubsonic"), QStringLiteral("STOP"), controls.dcStop)
+        ->setGeometry(8, 24, 90, 30);
+}
+
+void TFormTool::apply(const Settings& settings) {
+    const LiveInSettings& in = settings.liveIn;
+    CheckGate->setChecked(in.useGate);
+    TrackGate->setValue(in.gatePosition);
+    CheckLimitter->setChecked(in.useLimiter);
+    TrackLimitter->setValue(in.limiterPosition);
+}
+
+void TFormTool::collect(Settings& settings) const {
+    settings.liveIn = {CheckGate->isChecked(), TrackGate->value(), CheckLimitter->isChecked(),
+                       TrackLimitter->value()};
 }
 
 } // namespace velmaru

@@ -5,13 +5,12 @@
 #include "ui/PageForm.h"
 
 class QCheckBox;
-class QGroupBox;
 class QSlider;
-class QToolButton;
 
 namespace velmaru {
 
 struct MixerControls;
+struct Settings;
 
 // The tool page: the live input's gate, limiter and DC-stop switch, which the relay loop applies.
 class TFormTool : public TPageForm {
@@ -20,16 +19,16 @@ class TFormTool : public TPageForm {
 public:
     explicit TFormTool(MixerControls& controls, QWidget* parent = nullptr);
 
+    // Shows the gate and limiter keys of `settings`; collect() writes them back.
+    void apply(const Settings& settings);
+    void collect(Settings& settings) const;
+
+private:
     // "ライブインレベル調整"; thresholds in tenths of a dB below full scale, 0 dB at the top.
-    QGroupBox* GroupLevel = nullptr;
     QCheckBox* CheckGate = nullptr;
     QSlider* TrackGate = nullptr;
     QCheckBox* CheckLimitter = nullptr;
     QSlider* TrackLimitter = nullptr;
-
-    // "ライブイン DCストップフィルタ"
-    QGroupBox* GroupSubsonic = nullptr;
-    QToolButton* SpeedSubsonic = nullptr;
 };
 
 } // namespace velmaru

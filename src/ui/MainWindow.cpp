@@ -8,12 +8,12 @@
 #include "audio/ThreadSyncs.h"
 #include "core/EncoderDetection.h"
 #include "core/Errors.h"
-#include "core/IniFile.h"
 #include "core/Levels.h"
 #include "core/MessageCatalogue.h"
 #include "core/MovingProcess.h"
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingsFile.h"
 #include "encoding/ACMEnc.h"
 #include "encoding/BroadcastOutput.h"
 #include "encoding/EncoderProcess.h"
@@ -39,7 +39,6 @@
 #include "ui/MusicGauge.h"
 #include "ui/PageForm.h"
 #include "ui/PageList.h"
-#include "ui/SettingsFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,8 +54,9 @@
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace velmaru {
 namespace {
@@ -64,6 +64,10 @@ namespace {
 bool askWithMessageBox(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+QString settingsPath() {
+    return ProgramFolder::file(QStringLiteral("settings.ini"));
 }
 
 } // namespace
@@ -117,18 +121,8 @@ void TForm1::FormCreate(const QString& programFolder) {
     buildSession();
 
     DevReloadButtonClick();
-    FSettings = std::make_unique<TSettingsFile>(ProgramFolder::file(QStringLiteral("settings.ini")),
-                                                SettingsTargets{*FormGeneral, *FormAdvance, *FormStream,
-                                                                *FormInternal, *FormEffect, *FormTool,
-                                                                *DevCombo, FHeld});
-    FSettings->LoadSettings();
-    if (DevCombo->currentIndex() < 0)
-        DevCombo->setCurrentIndex(0);
-    // The loaded values reach everything that follows them.
-    FormGeneral->PropGrid2DJValueChange();
-    if (FHeld.Font)
-        ChangeFont(fontFromRecord(*FHeld.Font));
-    restorePlacement();
+    FSettings = SettingsFile(settingsPath()).load();
+    applySettings();
 
     DialogDataFlow = std::make_unique<TDialogDataFlow>(this);
     DialogException = std::make_unique<TDialogException>();
@@ -143,7 +137,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause &&
         !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow())
-        FormInternal->SpeedLiveMute->click();
+        FormInternal->toggleLiveMute();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -364,8 +358,7 @@ void TForm1::FormClose() {
         for (auto& page : Pages)
             page->hide();
 
-        FSettings->SaveSettings();
-        savePlacement();
+        saveSettings();
         // No periodic work may reach the objects freed below.
         for (QTimer* timer : {Timer2, Timer3, Timer5, Timer6}) {
             if (timer)
@@ -393,34 +386,33 @@ void TForm1::FormClose() {
     }
 }
 
-// The window's own placement lives in the same file, section "Form1".
+void TForm1::applySettings() {
+    std::apply([this](auto*... page) { (page->apply(FSettings), ...); }, settingsPages());
+    // A device that is gone, or none stored, gives the default device.
+    DevCombo->setCurrentIndex(std::max(0, DevCombo->findText(FSettings.etc.device)));
+    if (FSettings.etc.font)
+        ChangeFont(fontFromRecord(*FSettings.etc.font));
+    restorePlacement();
+}
+
 void TForm1::restorePlacement() {
-    IniFile ini;
-    if (!ini.load(ProgramFolder::file(QStringLiteral("settings.ini"))) ||
-        !ini.sectionExists(QStringLiteral("Form1")))
+    const WindowPlacement& placement = FSettings.placement;
+    if (!placement.left && !placement.top)
         return;
-    const QString section = QStringLiteral("Form1");
-    const QPoint topLeft(ini.readInteger(section, QStringLiteral("Left"), x()),
-                         ini.readInteger(section, QStringLiteral("Top"), y()));
+    const QPoint topLeft(placement.left.value_or(x()), placement.top.value_or(y()));
     // Only a place where the window can be seen.
     if (QGuiApplication::screenAt(topLeft + QPoint(20, 20)))
         move(topLeft);
 }
 
-void TForm1::savePlacement() {
-    if (!ProgramFolder::writable())
-        return;
-    const QString path = ProgramFolder::file(QStringLiteral("settings.ini"));
-    IniFile ini;
-    ini.load(path);
-    const QString section = QStringLiteral("Form1");
+// Written once at exit: what the pages show now, over the copy loaded at start-up.
+void TForm1::saveSettings() {
+    Settings settings = FSettings;
+    std::apply([&settings](const auto*... page) { (page->collect(settings), ...); }, settingsPages());
+    settings.etc.device = DevCombo->currentText();
     const QRect frame = frameGeometry();
-    ini.writeInteger(section, QStringLiteral("Left"), frame.left());
-    ini.writeInteger(section, QStringLiteral("Top"), frame.top());
-    ini.writeInteger(section, QStringLiteral("Right"), frame.right() + 1);
-    ini.writeInteger(section, QStringLiteral("Bottom"), frame.bottom() + 1);
-    ini.writeBool(section, QStringLiteral("Maximized"), isMaximized());
-    ini.save(path);
+    settings.placement = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1, isMaximized()};
+    SettingsFile(settingsPath()).save(settings);
 }
 
 void TForm1::waitForHandOffs() {

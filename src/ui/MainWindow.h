@@ -6,8 +6,8 @@
 #include "audio/SyncState.h"
 #include "core/CurrentMode.h"
 #include "core/ListFiles.h"
+#include "core/Settings.h"
 #include "encoding/EncoderPlan.h"
-#include "ui/SettingsFile.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 class QComboBox;
 class QLabel;
@@ -40,7 +41,6 @@ class TACMEnc;
 class TAudioGraph;
 class TDialogReconnect;
 class WaveRecording;
-struct SessionFields;
 class TDialogACMMP3;
 class TDialogController;
 class TDialogException;
@@ -135,8 +135,13 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void waitForHandOffs();
+    void applySettings();
     void restorePlacement();
-    void savePlacement();
+    void saveSettings();
+    // The pages that show values of the settings file.
+    auto settingsPages() const {
+        return std::tuple{FormGeneral, FormAdvance, FormStream, FormInternal, FormEffect, FormTool};
+    }
 
     // Controls and menus.
     void buildControls();
@@ -154,7 +159,6 @@ private:
     void buildSession();
     void guarded(const std::function<void()>& action);
     void notice(const QString& text);
-    SessionFields sessionFieldsFromPages() const;
     StreamChoice streamChoiceFromPage() const;
     bool startEncoder(const EncoderPlan& plan);
     bool startInProcessEncoder(const EncoderPlan& plan);
@@ -188,8 +192,8 @@ private:
     QTimer* Timer3 = nullptr; // status while on air
     QTimer* Timer5 = nullptr; // schedule
     QTimer* Timer6 = nullptr; // listen address
-    HeldSettings FHeld;
-    std::unique_ptr<TSettingsFile> FSettings;
+    // "settings.ini" as loaded, with the font chosen since; the pages hold the values they show.
+    Settings FSettings;
     bool FStreamEndSign = false;
     bool FShowedOnce = false;
     bool FDockingFinished = false;

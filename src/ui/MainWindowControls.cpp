@@ -236,8 +236,8 @@ void TForm1::toggleHandController() {
         DialogController->close();
         return;
     }
-    DialogController->setVolumePosition(FormGeneral->MasterVolumeTrack->value());
-    DialogController->setMute(FormGeneral->SpeedMasterMute->isChecked());
+    DialogController->setVolumePosition(FormGeneral->masterVolumePosition());
+    DialogController->setMute(FormGeneral->masterMute());
     DialogController->show();
 }
 
@@ -261,7 +261,7 @@ void TForm1::MenuChangeFontClick() {
     if (!ok)
         return;
     ChangeFont(chosen);
-    FHeld.Font = recordFromFont(chosen);
+    FSettings.etc.font = recordFromFont(chosen);
 }
 
 QFont TForm1::fontFromRecord(const FontRecord& record) {

@@ -18,35 +18,26 @@
 #include "encoding/WaveRecording.h"
 #include "net/MountPoint.h"
 #include "net/SourceConnection.h"
+#include "session/SessionInputs.h"
 #include "ui/Artwork.h"
 #include "ui/DialogController.h"
 #include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
 #include "ui/FormGeneral.h"
 #include "ui/FormStream.h"
-#include "ui/PropertyList.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRandomGenerator>
-#include <QSlider>
-#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QThread>
-#include <QTimeEdit>
 #include <QTimer>
-#include <QToolButton>
 #include <sys/resource.h>
 
 namespace velmaru {
@@ -116,49 +107,10 @@ bool TForm1::onAir() const {
     return FConnection && FConnection->isOpen();
 }
 
-SessionFields TForm1::sessionFieldsFromPages() const {
-    SessionFields d;
-    const TPropertyList& program = *FormGeneral->PropGrid1;
-    const TPropertyList& directory = *FormGeneral->PropGrid2;
-    d.DTitle = program.value(QStringLiteral("Title"));
-    d.DGenre = program.value(QStringLiteral("Genre"));
-    d.DExplain = program.value(QStringLiteral("Explain"));
-    d.DURL = program.value(QStringLiteral("URL"));
-    d.DMount = program.value(QStringLiteral("Mount"));
-    d.DDJ = directory.value(QStringLiteral("DJ"));
-    d.DICQ = directory.value(QStringLiteral("ICQ"));
-    d.DAIM = directory.value(QStringLiteral("AIM"));
-    d.DIRC = directory.value(QStringLiteral("IRC"));
-    d.Utf8Mode = directory.value(QStringLiteral("Charset")).toLower() == u"utf-8";
-    d.DServer = FormGeneral->EditServer->currentText();
-    d.DPort = FormGeneral->SpinPort->value();
-    d.DPassword = FormGeneral->EditPassword->text();
-    d.DType = FormGeneral->serverType();
-    d.PublicServer = FormGeneral->CheckPublicServer->isChecked();
-    return d;
-}
-
 StreamChoice TForm1::streamChoiceFromPage() const {
-    StreamChoice c;
-    const TFormStream& s = *FormStream;
-    c.codec = s.EncType2->isChecked()   ? StreamChoice::Codec::Ogg
-              : s.EncType3->isChecked() ? StreamChoice::Codec::AAC
-                                        : StreamChoice::Codec::MP3;
-    c.engine = s.SpeedACM->isChecked()    ? StreamChoice::Engine::ACM
-               : s.SpeedLame->isChecked() ? StreamChoice::Engine::Lame
-                                          : StreamChoice::Engine::Gogo;
-    c.bitrateRow = s.EncodeBrate->currentIndex();
-    c.bitrateText = s.EncodeBrate->currentText();
-    c.sampleRateText = s.EncodeSRate->currentText();
-    c.stereo = s.EncodeChannel->currentIndex() == 1;
-    c.psychoacoustic = s.EncodeUsePsyAnalize->isChecked();
-    c.lowpass16k = s.EncodeUseLPF->isChecked();
-    c.oggQualityPosition = s.TrackQuality->value();
-    c.aacBitrateText = s.ComboAACBit->currentText();
-    c.aacHE = s.ComboAACType->currentIndex() == 0;
-    c.acmProfiles = FAcmProfiles;
-    c.acmSelected = s.ListACM->currentRow();
-    return c;
+    StreamChoice choice = FormStream->streamChoice();
+    choice.acmProfiles = FAcmProfiles;
+    return choice;
 }
 
 void TForm1::StartBroadcast() {
@@ -167,13 +119,12 @@ void TForm1::StartBroadcast() {
     if (onAir())
         throw std::runtime_error(message(u"MSG_ALREADY_START").toStdString());
 
-    SessionFields session = sessionFieldsFromPages();
-    TPropertyList& program = *FormGeneral->PropGrid1;
+    SessionFields session = FormGeneral->sessionFields();
     if (session.DType == ServerTypeIcecast) {
         if (session.DMount.isEmpty() && FAskYesNo(message(u"MSG_NOTIFY"), message(u"MSG_LEAVE_MOUNTPOINT"))) {
             session.DMount =
                 GetMountPoint(FMountCandidate, *QRandomGenerator::global(), QDateTime::currentDateTime());
-            program.setValue(QStringLiteral("Mount"), session.DMount);
+            FormGeneral->setMount(session.DMount);
         }
         if (session.DMount.isEmpty()) {
             notice(message(u"MSG_ENTER_MOUNTPOINT"));
@@ -181,14 +132,12 @@ void TForm1::StartBroadcast() {
         }
         if (!session.DMount.startsWith(QLatin1Char('/'))) {
             session.DMount.prepend(QLatin1Char('/'));
-            program.setValue(QStringLiteral("Mount"), session.DMount);
+            FormGeneral->setMount(session.DMount);
         }
     }
 
-    const bool recordWave = FormStream->CheckSaveStreamWave->isChecked();
-    const bool recordEncoded = FormStream->CheckSaveStreamMP3->isChecked();
-    const QString folder = FormStream->EditSaveStream->text();
-    if ((recordWave || recordEncoded) && !QDir(folder).exists()) {
+    const RecordingChoice recording = FormStream->recording();
+    if ((recording.wave || recording.encoded) && !QDir(recording.folder).exists()) {
         notice(message(u"MSG_STREAMSAVE_NOTFOUND"));
         return;
     }
@@ -208,14 +157,15 @@ void TForm1::StartBroadcast() {
         designSoundFilter(*SoundFilterIIR, *plan.lowPassRate);
     if (plan.mode == TCurrentMode::cmOgg) {
         session.DMount = oggMount(session.DMount);
-        program.setValue(QStringLiteral("Mount"), session.DMount);
+        FormGeneral->setMount(session.DMount);
     }
     CurrentEncode = plan.mode;
-    const QString baseName = recordingBaseName(folder, session.DTitle, QDateTime::currentDateTime());
-    if (recordEncoded)
+    const QString baseName =
+        recordingBaseName(recording.folder, session.DTitle, QDateTime::currentDateTime());
+    if (recording.encoded)
         Mp3Log = RecordingFile::create(baseName + plan.extension);
     FSyncState->Mp3Log = Mp3Log.get();
-    if (recordWave)
+    if (recording.wave)
         WaveLog = WaveRecording::create(baseName + QStringLiteral(".wav"));
 
     BitStart->setEnabled(false);
@@ -292,8 +242,9 @@ void TForm1::finishSession() {
     }
     stopInProcessEncoder();
     SoundFilterIIR->setTag(0);
-    if (!ManualDisconnect && FormAdvance->CheckReconnect->isChecked() && !FStreamEndSign)
-        DialogReconnect->startCountdown(FormAdvance->SpinReconnect->value());
+    if (const ReconnectSettings reconnect = FormAdvance->reconnectPolicy();
+        !ManualDisconnect && reconnect.enabled && !FStreamEndSign)
+        DialogReconnect->startCountdown(reconnect.seconds);
     Timer3->stop();
     if (WaveLog) {
         WaveLog->finish();
@@ -344,22 +295,17 @@ void TForm1::Timer3Timer() {
 }
 
 void TForm1::Timer6Timer() {
-    EditCast->setText(listenAddress(FormGeneral->serverType(), FormGeneral->EditServer->currentText(),
-                                    FormGeneral->SpinPort->value(),
-                                    FormGeneral->PropGrid1->value(QStringLiteral("Mount"))));
+    const SessionFields fields = FormGeneral->sessionFields();
+    EditCast->setText(listenAddress(fields.DType, fields.DServer, fields.DPort, fields.DMount));
 }
 
 void TForm1::Timer5Timer() {
-    const TFormAdvance& a = *FormAdvance;
+    const BroadcastSchedule schedule = FormAdvance->schedule();
     QDateTime now = QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    const auto moment = [](const QDateEdit* date, const QTimeEdit* time) {
-        const QTime t = time->time();
-        return QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()));
-    };
-    if (a.CheckAutoStart->isChecked() && moment(a.AutoStartDatePicker, a.AutoStartTimePicker) == now)
+    if (schedule.start.enabled && schedule.start.at == now)
         StartBroadcast();
-    if (a.CheckAutoEnd->isChecked() && moment(a.AutoEndDatePicker, a.AutoEndTimePicker) == now) {
+    if (schedule.end.enabled && schedule.end.at == now) {
         ManualDisconnect = true;
         FinalBroadcast();
     }

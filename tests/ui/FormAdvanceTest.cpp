@@ -1,5 +1,8 @@
 #include "ui/FormAdvance.h"
 #include "audio/MixerControls.h"
+#include "core/Settings.h"
+#include "session/SessionInputs.h"
+#include "support/Controls.h"
 #include "ui/FormEffect.h"
 #include "ui/FormInternal.h"
 #include "ui/FormTool.h"
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -23,6 +27,7 @@
 #include <memory>
 
 using namespace velmaru;
+using velmaru::test::control;
 
 namespace {
 
@@ -42,6 +47,8 @@ class FormAdvanceTest : public ::testing::Test {
 protected:
     void SetUp() override { page = std::make_unique<TFormAdvance>(controls); }
 
+    template <class W> W* ui(const char* name) const { return control<W>(page.get(), name); }
+
     MixerControls controls;
     std::unique_ptr<TFormAdvance> page;
 };
@@ -55,31 +62,36 @@ TEST_F(FormAdvanceTest, FreshPageHasItsDesignedValues) {
 
     EXPECT_EQ(fresh.objectName(), QStringLiteral("FormAdvance"));
     EXPECT_EQ(fresh.windowTitle(), QStringLiteral("アドバンス"));
-    EXPECT_EQ(fresh.SpinReconnect->value(), 10);
-    EXPECT_FALSE(fresh.CheckReconnect->isChecked());
-    EXPECT_EQ(fresh.CheckAutoStart->text(), QStringLiteral("自動放送（開始）"));
-    for (const QDateEdit* picker : {fresh.AutoStartDatePicker, fresh.AutoEndDatePicker}) {
+    EXPECT_EQ(control<QSpinBox>(&fresh, "SpinReconnect")->value(), 10);
+    EXPECT_FALSE(control<QCheckBox>(&fresh, "CheckReconnect")->isChecked());
+    EXPECT_EQ(control<QCheckBox>(&fresh, "CheckAutoStart")->text(), QStringLiteral("自動放送（開始）"));
+    for (const char* name : {"AutoStartDatePicker", "AutoEndDatePicker"}) {
+        const QDateEdit* picker = control<QDateEdit>(&fresh, name);
         EXPECT_GE(picker->date(), before);
         EXPECT_LE(picker->date(), after);
     }
-    for (const QSlider* fader : {fresh.VolumeLive, fresh.VolumePlayer, fresh.VolumeSkype, fresh.VolumeVMix}) {
+    for (const char* name : {"VolumeLive", "VolumePlayer", "VolumeSkype", "VolumeVMix"}) {
+        const QSlider* fader = control<QSlider>(&fresh, name);
         EXPECT_EQ(fader->minimum(), -1000);
         EXPECT_EQ(fader->maximum(), 0);
         EXPECT_EQ(fader->tickInterval(), 250);
         EXPECT_EQ(fader->value(), -1000);
         EXPECT_TRUE(fader->invertedAppearance()) << "-1000 sits at the top";
     }
-    EXPECT_EQ(fresh.EditLiveValue->text(), QStringLiteral("100"));
+    EXPECT_EQ(control<QLineEdit>(&fresh, "EditLiveValue")->text(), QStringLiteral("100"));
 
-    EXPECT_EQ(fresh.SelectMetaSource->title(), QStringLiteral("ソース"));
+    EXPECT_EQ(control<QGroupBox>(&fresh, "SelectMetaSource")->title(), QStringLiteral("ソース"));
     EXPECT_EQ(fresh.metaSourceIndex(), 0);
-    EXPECT_EQ(fresh.MetaSourceButtons->button(4)->text(), QStringLiteral("マニュアル"));
+    EXPECT_EQ(control<QRadioButton>(&fresh, "MetaSource4")->text(), QStringLiteral("マニュアル"));
     fresh.setMetaSourceIndex(5);
     EXPECT_EQ(fresh.metaSourceIndex(), 5);
-    EXPECT_TRUE(fresh.ButtonSendMetaAuto->isChecked());
-    EXPECT_EQ(fresh.ButtonSendMetaAuto->text(), QStringLiteral("自動"));
-    EXPECT_EQ(fresh.Button2->text(), QStringLiteral("手動更新"));
-    EXPECT_EQ(fresh.BitBBS->text(), QStringLiteral("インスタント掲示板"));
+    EXPECT_TRUE(control<QRadioButton>(&fresh, "MetaSource5")->isChecked());
+    const QToolButton* autoSend = control<QToolButton>(&fresh, "ButtonSendMetaAuto");
+    EXPECT_TRUE(autoSend->isChecked());
+    EXPECT_EQ(autoSend->text(), QStringLiteral("自動"));
+    EXPECT_EQ(control<QPushButton>(&fresh, "Button2")->text(), QStringLiteral("手動更新"));
+    EXPECT_EQ(control<QPushButton>(&fresh, "Button1")->text(), QStringLiteral("..."));
+    EXPECT_EQ(control<QPushButton>(&fresh, "BitBBS")->text(), QStringLiteral("インスタント掲示板"));
 }
 
 TEST_F(FormAdvanceTest, TypedPercentMovesTheFaderAndShowsItsPosition) {
@@ -92,70 +104,88 @@ TEST_F(FormAdvanceTest, TypedPercentMovesTheFaderAndShowsItsPosition) {
     for (Leave how : {Leave::FocusOut, Leave::Enter})
         for (const auto& c : cases) {
             SCOPED_TRACE(c.typed);
-            page->VolumePlayer->setValue(-500);
-            type(page->EditPlayerValue, QString::fromUtf8(c.typed), how);
-            EXPECT_EQ(page->VolumePlayer->value(), c.position);
-            EXPECT_EQ(page->EditPlayerValue->text(), QString::fromUtf8(c.shown));
+            ui<QSlider>("VolumePlayer")->setValue(-500);
+            type(ui<QLineEdit>("EditPlayerValue"), QString::fromUtf8(c.typed), how);
+            EXPECT_EQ(ui<QSlider>("VolumePlayer")->value(), c.position);
+            EXPECT_EQ(ui<QLineEdit>("EditPlayerValue")->text(), QString::fromUtf8(c.shown));
         }
 }
 
 TEST_F(FormAdvanceTest, EnterIsSwallowed) {
-    QSignalSpy returns(page->EditLiveValue, &QLineEdit::returnPressed);
-    type(page->EditLiveValue, QStringLiteral("50"), Leave::Enter);
-    EXPECT_EQ(page->VolumeLive->value(), -500);
+    QSignalSpy returns(ui<QLineEdit>("EditLiveValue"), &QLineEdit::returnPressed);
+    type(ui<QLineEdit>("EditLiveValue"), QStringLiteral("50"), Leave::Enter);
+    EXPECT_EQ(ui<QSlider>("VolumeLive")->value(), -500);
     EXPECT_EQ(returns.count(), 0);
 }
 
 TEST_F(FormAdvanceTest, NeutralButtonsGiveTheirLevels) {
     const struct {
-        QPushButton* button;
-        QSlider* fader;
-        QLineEdit* box;
+        const char* button;
+        const char* fader;
+        const char* box;
         int position;
         const char* shown;
-    } channels[] = {{page->BitLiveN, page->VolumeLive, page->EditLiveValue, -1000, "100"},
-                    {page->BitPlayerN, page->VolumePlayer, page->EditPlayerValue, -500, "50"},
-                    {page->BitVMixN, page->VolumeVMix, page->EditVMixValue, -500, "50"}};
+    } channels[] = {{"BitLiveN", "VolumeLive", "EditLiveValue", -1000, "100"},
+                    {"BitPlayerN", "VolumePlayer", "EditPlayerValue", -500, "50"},
+                    {"BitVMixN", "VolumeVMix", "EditVMixValue", -500, "50"}};
     for (const auto& c : channels) {
-        c.fader->setValue(0);
-        c.button->click();
-        EXPECT_EQ(c.fader->value(), c.position);
-        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown));
+        ui<QSlider>(c.fader)->setValue(0);
+        ui<QPushButton>(c.button)->click();
+        EXPECT_EQ(ui<QSlider>(c.fader)->value(), c.position);
+        EXPECT_EQ(ui<QLineEdit>(c.box)->text(), QString::fromUtf8(c.shown));
     }
 }
 
 TEST_F(FormAdvanceTest, FadersAndMutesDriveTheMix) {
     const struct {
-        QSlider* fader;
-        QToolButton* mute;
+        const char* fader;
+        const char* mute;
         std::atomic<int>& level;
         std::atomic<bool>& muted;
-    } channels[] = {
-        {page->VolumeLive, page->SpeedLiveMute, controls.liveFader, controls.liveMute},
-        {page->VolumePlayer, page->SpeedPlayerMute, controls.playerFader, controls.playerMute},
-        {page->VolumeSkype, page->SpeedSkypeMute, controls.voiceChatFader, controls.voiceChatMute},
-        {page->VolumeVMix, page->SpeedVMixMute, controls.loopbackFader, controls.loopbackMute}};
+    } channels[] = {{"VolumeLive", "SpeedLiveMute", controls.liveFader, controls.liveMute},
+                    {"VolumePlayer", "SpeedPlayerMute", controls.playerFader, controls.playerMute},
+                    {"VolumeSkype", "SpeedSkypeMute", controls.voiceChatFader, controls.voiceChatMute},
+                    {"VolumeVMix", "SpeedVMixMute", controls.loopbackFader, controls.loopbackMute}};
     for (const auto& c : channels) {
+        SCOPED_TRACE(c.fader);
         EXPECT_EQ(c.level.load(), -1000) << "written when the page is made";
-        c.fader->setValue(-125);
+        ui<QSlider>(c.fader)->setValue(-125);
         EXPECT_EQ(c.level.load(), -125);
-        c.mute->setChecked(true);
+        ui<QToolButton>(c.mute)->setChecked(true);
         EXPECT_TRUE(c.muted.load());
-        c.mute->setChecked(false);
+        ui<QToolButton>(c.mute)->setChecked(false);
         EXPECT_FALSE(c.muted.load());
     }
 }
 
 TEST_F(FormAdvanceTest, VoiceChatChannelIsOnlyAPlaceholder) {
-    for (const QWidget* part : std::initializer_list<const QWidget*>{
-             page->VolumeSkype, page->BitSkypeN, page->EditSkypeValue, page->SpeedSkypeMute})
-        EXPECT_FALSE(part->isEnabled()) << part->objectName().toStdString();
+    for (const char* part : {"VolumeSkype", "BitSkypeN", "EditSkypeValue", "SpeedSkypeMute"})
+        EXPECT_FALSE(ui<QWidget>(part)->isEnabled()) << part;
     QStringList names;
-    for (const QLabel* label : page->GroupMixing->findChildren<QLabel*>())
+    for (const QLabel* label : ui<QGroupBox>("GroupMixing")->findChildren<QLabel*>())
         if (label->frameShape() == QFrame::Panel)
             names << label->text();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Live"), QStringLiteral("Player"), QStringLiteral("---"),
                                   QStringLiteral("Virtual Mix")}));
+}
+
+TEST_F(FormAdvanceTest, ReconnectionAndScheduleAreWhatThePageShows) {
+    ui<QCheckBox>("CheckReconnect")->setChecked(true);
+    ui<QSpinBox>("SpinReconnect")->setValue(25);
+    const ReconnectSettings policy = page->reconnectPolicy();
+    EXPECT_TRUE(policy.enabled);
+    EXPECT_EQ(policy.seconds, 25);
+
+    ui<QCheckBox>("CheckAutoEnd")->setChecked(true);
+    ui<QDateEdit>("AutoStartDatePicker")->setDate(QDate(2030, 1, 2));
+    ui<QTimeEdit>("AutoStartTimePicker")->setTime(QTime(21, 30, 15, 600));
+    ui<QDateEdit>("AutoEndDatePicker")->setDate(QDate(2030, 1, 3));
+    ui<QTimeEdit>("AutoEndTimePicker")->setTime(QTime(0, 0, 5));
+    const BroadcastSchedule schedule = page->schedule();
+    EXPECT_FALSE(schedule.start.enabled);
+    EXPECT_EQ(schedule.start.at, QDateTime(QDate(2030, 1, 2), QTime(21, 30, 15))); // whole seconds
+    EXPECT_TRUE(schedule.end.enabled);
+    EXPECT_EQ(schedule.end.at, QDateTime(QDate(2030, 1, 3), QTime(0, 0, 5)));
 }
 
 // The three live-mute buttons, connected as the main window connects them.
@@ -167,9 +197,9 @@ TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
     const struct {
         TPageForm* page;
         QToolButton* button;
-    } pages[] = {{&advance, advance.SpeedLiveMute},
-                 {&internal, internal.SpeedLiveMute},
-                 {&effect, effect.SpeedLiveMute}};
+    } pages[] = {{&advance, control<QToolButton>(&advance, "SpeedLiveMute")},
+                 {&internal, control<QToolButton>(&internal, "SpeedLiveMute")},
+                 {&effect, control<QToolButton>(&effect, "SpeedLiveMute")}};
     QObject::connect(&advance, &TFormAdvance::liveMuteToggled, &internal, &TFormInternal::setLiveMute);
     QObject::connect(&advance, &TFormAdvance::liveMuteToggled, &effect, &TFormEffect::setLiveMute);
     QObject::connect(&internal, &TFormInternal::liveMuteToggled, &advance, &TFormAdvance::setLiveMute);
@@ -191,6 +221,13 @@ TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
     EXPECT_EQ(fromAdvance.count(), 1);
     EXPECT_EQ(fromInternal.count(), 1);
     EXPECT_EQ(fromEffect.count(), 1);
+
+    // The Pause key presses the internal page's button.
+    internal.toggleLiveMute();
+    for (const auto& p : pages)
+        EXPECT_EQ(p.button->isChecked(), !down) << p.page->objectName().toStdString();
+    EXPECT_EQ(controls.liveMute.load(), !down);
+    EXPECT_EQ(fromInternal.count(), 2);
 }
 
 TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
@@ -203,13 +240,13 @@ TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
         int minimum, maximum, start;
         bool minimumAtTop;
         std::atomic<int>& level;
-    } levels[] = {{internal.IntlPreScrollBar, -30, 90, 0, true, controls.playerPreamp},
-                  {internal.InternalVolume, -5001, 0, 0, false, controls.playerMonitor},
-                  {internal.ScrollDest, -300, 300, 0, true, controls.voiceChatTrim},
-                  {internal.ScrollVMix, -300, 300, 0, true, controls.loopbackTrim},
-                  {effect.PreScrollBar, -30, 90, 0, true, controls.livePreamp},
-                  {tool.TrackGate, 0, 800, 800, true, controls.gateThreshold},
-                  {tool.TrackLimitter, 0, 800, 0, true, controls.limiterThreshold}};
+    } levels[] = {{control<QSlider>(&internal, "IntlPreScrollBar"), -30, 90, 0, true, controls.playerPreamp},
+                  {control<QSlider>(&internal, "InternalVolume"), -5001, 0, 0, false, controls.playerMonitor},
+                  {control<QSlider>(&internal, "ScrollDest"), -300, 300, 0, true, controls.voiceChatTrim},
+                  {control<QSlider>(&internal, "ScrollVMix"), -300, 300, 0, true, controls.loopbackTrim},
+                  {control<QSlider>(&effect, "PreScrollBar"), -30, 90, 0, true, controls.livePreamp},
+                  {control<QSlider>(&tool, "TrackGate"), 0, 800, 800, true, controls.gateThreshold},
+                  {control<QSlider>(&tool, "TrackLimitter"), 0, 800, 0, true, controls.limiterThreshold}};
     for (const auto& c : levels) {
         SCOPED_TRACE(c.slider->objectName().toStdString());
         EXPECT_EQ(c.slider->minimum(), c.minimum);
@@ -220,8 +257,8 @@ TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
         c.slider->setValue(c.minimum + 1);
         EXPECT_EQ(c.level.load(), c.minimum + 1);
     }
-    internal.BitIntlPreN->click();
-    effect.BitPreN->click();
+    control<QPushButton>(&internal, "BitIntlPreN")->click();
+    control<QPushButton>(&effect, "BitPreN")->click();
     EXPECT_EQ(controls.playerPreamp.load(), 0);
     EXPECT_EQ(controls.livePreamp.load(), 0);
 
@@ -229,10 +266,10 @@ TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
         QAbstractButton* button;
         const char* caption;
         std::atomic<bool>& flag;
-    } switches[] = {{tool.CheckGate, "ゲート", controls.gateOn},
-                    {tool.CheckLimitter, "リミッター", controls.limiterOn},
-                    {tool.SpeedSubsonic, "STOP", controls.dcStop},
-                    {internal.SpeedInternalMute, "MUTE", controls.playerPageMute}};
+    } switches[] = {{control<QCheckBox>(&tool, "CheckGate"), "ゲート", controls.gateOn},
+                    {control<QCheckBox>(&tool, "CheckLimitter"), "リミッター", controls.limiterOn},
+                    {control<QToolButton>(&tool, "SpeedSubsonic"), "STOP", controls.dcStop},
+                    {control<QToolButton>(&internal, "SpeedInternalMute"), "MUTE", controls.playerPageMute}};
     for (const auto& s : switches) {
         EXPECT_EQ(s.button->text(), QString::fromUtf8(s.caption));
         EXPECT_FALSE(s.flag.load());
@@ -244,19 +281,24 @@ TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
 TEST(HolderPagesTest, EqualizerBarsAndNeutral) {
     MixerControls controls;
     TFormEffect effect(controls);
-    EXPECT_EQ(effect.CheckUseEq->text(), QStringLiteral("使用する"));
+    EXPECT_EQ(control<QCheckBox>(&effect, "CheckUseEq")->text(), QStringLiteral("使用する"));
+    const auto bar = [&effect](int band) {
+        return control<QSlider>(&effect, (QByteArray("EqScrollBar") + QByteArray::number(band)).constData());
+    };
     for (int band = 1; band <= TFormEffect::EqBands; ++band) {
-        auto* bar = effect.findChild<QSlider*>(QStringLiteral("EqScrollBar%1").arg(band));
-        ASSERT_NE(bar, nullptr) << band;
-        EXPECT_EQ(bar, effect.EqScrollBar[static_cast<std::size_t>(band - 1)]);
-        EXPECT_EQ(bar->minimum(), -12);
-        EXPECT_EQ(bar->maximum(), 12);
-        EXPECT_TRUE(bar->invertedAppearance());
-        bar->setValue(band);
+        EXPECT_EQ(bar(band)->minimum(), -12);
+        EXPECT_EQ(bar(band)->maximum(), 12);
+        EXPECT_TRUE(bar(band)->invertedAppearance());
+        bar(band)->setValue(band);
     }
-    effect.BitEqN->click();
-    for (const QSlider* bar : effect.EqScrollBar)
-        EXPECT_EQ(bar->value(), 0);
+    // Band k + 1 (32 Hz first) is the k-th stored gain.
+    Settings collected;
+    effect.collect(collected);
+    for (int band = 1; band <= TFormEffect::EqBands; ++band)
+        EXPECT_EQ(collected.live.eqPositions[static_cast<std::size_t>(band - 1)], band);
+    control<QPushButton>(&effect, "BitEqN")->click();
+    for (int band = 1; band <= TFormEffect::EqBands; ++band)
+        EXPECT_EQ(bar(band)->value(), 0) << band;
 }
 
 TEST(PageRenderTest, EveryPageDrawsAtItsPanelSize) {

@@ -4,6 +4,8 @@
 #include "core/ServiceConfig.h"
 #include "core/TextCodec.h"
 #include "core/Trip.h"
+#include "net/SourceRequest.h"
+#include "support/Controls.h"
 #include "ui/DialogGenre.h"
 #include "ui/DialogProgramPresetAdd.h"
 #include "ui/PropertyList.h"
@@ -26,6 +28,7 @@
 #include <memory>
 
 using namespace velmaru;
+using velmaru::test::control;
 
 namespace {
 
@@ -78,9 +81,17 @@ protected:
         });
     }
 
+    template <class W> W* ui(const char* name) const { return control<W>(page.get(), name); }
+    TPropertyList* programList() const { return ui<TPropertyList>("PropGrid1"); }
+    TPropertyList* directoryList() const { return ui<TPropertyList>("PropGrid2"); }
+    QComboBox* serverBox() const { return ui<QComboBox>("EditServer"); }
+    QSpinBox* portBox() const { return ui<QSpinBox>("SpinPort"); }
+    QSlider* volumeSlider() const { return ui<QSlider>("MasterVolumeTrack"); }
+    QLineEdit* volumeBox() const { return ui<QLineEdit>("MasterVolumeValue"); }
+
     void typeVolume(const QString& text) {
-        page->MasterVolumeValue->clear();
-        QTest::keyClicks(page->MasterVolumeValue, text);
+        volumeBox()->clear();
+        QTest::keyClicks(volumeBox(), text);
     }
 
     QTemporaryDir dir;
@@ -100,62 +111,61 @@ TEST_F(FormGeneralTest, FreshPageCarriesItsNamesCaptionsAndValues) {
     EXPECT_EQ(p.size(), QSize(524, 377));
 
     const struct {
-        QAbstractButton* button;
         const char* name;
         QString caption;
         bool checkable;
     } buttons[] = {
-        {p.ToggleTypeChange, "ToggleTypeChange", QStringLiteral("Auto"), true},
-        {p.SpeedOfflineMode, "SpeedOfflineMode", QStringLiteral("オフラインモード"), true},
-        {p.ButtonDetectJam, "ButtonDetectJam", QStringLiteral("トンラ混雑状況"), false},
-        {p.MasterVolumeN, "MasterVolumeN", QStringLiteral("ニュートラル"), false},
-        {p.SpeedMasterMute, "SpeedMasterMute", QStringLiteral("ミュート"), true},
-        {p.CheckPublicServer, "CheckPublicServer", QStringLiteral("公開サーバー"), true},
-        {p.BitLoad, "BitLoad", QStringLiteral("呼び出し"), false},
-        {p.BitRegister, "BitRegister", QStringLiteral("追加・置換"), false},
-        {p.BitDelete, "BitDelete", QStringLiteral("削除"), false},
-        {p.BitWizard, "BitWizard", QStringLiteral("カンタン設定ウィザード"), false},
-        {p.TwitterBtn, "TwitterBtn", QStringLiteral("ツイートする"), false},
-        {p.RadioTypeIcecast, "RadioTypeIcecast", QStringLiteral("Icecast 2 (トンラ)"), true},
-        {p.RadioTypeShoutcast, "RadioTypeShoutcast", QStringLiteral("SHOUTcast"), true},
+        {"ToggleTypeChange", QStringLiteral("Auto"), true},
+        {"SpeedOfflineMode", QStringLiteral("オフラインモード"), true},
+        {"ButtonDetectJam", QStringLiteral("トンラ混雑状況"), false},
+        {"MasterVolumeN", QStringLiteral("ニュートラル"), false},
+        {"SpeedMasterMute", QStringLiteral("ミュート"), true},
+        {"CheckPublicServer", QStringLiteral("公開サーバー"), true},
+        {"BitLoad", QStringLiteral("呼び出し"), false},
+        {"BitRegister", QStringLiteral("追加・置換"), false},
+        {"BitDelete", QStringLiteral("削除"), false},
+        {"BitWizard", QStringLiteral("カンタン設定ウィザード"), false},
+        {"TwitterBtn", QStringLiteral("ツイートする"), false},
+        {"RadioTypeIcecast", QStringLiteral("Icecast 2 (トンラ)"), true},
+        {"RadioTypeShoutcast", QStringLiteral("SHOUTcast"), true},
     };
     for (const auto& b : buttons) {
-        EXPECT_EQ(b.button->objectName(), QLatin1String(b.name));
-        EXPECT_EQ(b.button->text(), b.caption) << b.name;
-        EXPECT_EQ(b.button->isCheckable(), b.checkable) << b.name;
-        EXPECT_TRUE(p.rect().contains(b.button->mapTo(&p, b.button->rect().bottomRight()))) << b.name;
+        const QAbstractButton* button = ui<QAbstractButton>(b.name);
+        EXPECT_EQ(button->text(), b.caption) << b.name;
+        EXPECT_EQ(button->isCheckable(), b.checkable) << b.name;
+        EXPECT_TRUE(p.rect().contains(button->mapTo(&p, button->rect().bottomRight()))) << b.name;
     }
-    EXPECT_EQ(p.ButtonDetectJam->toolTip(), QStringLiteral("サーバーとポートを調べる"));
-    EXPECT_EQ(p.GroupRadioType->title(), QStringLiteral("種別"));
-    EXPECT_EQ(p.GroupMasterVolume->title(), QStringLiteral("マスタ音量"));
+    EXPECT_EQ(ui<QPushButton>("ButtonDetectJam")->toolTip(), QStringLiteral("サーバーとポートを調べる"));
+    EXPECT_EQ(ui<QGroupBox>("GroupRadioType")->title(), QStringLiteral("種別"));
+    EXPECT_EQ(ui<QGroupBox>("GroupMasterVolume")->title(), QStringLiteral("マスタ音量"));
 
-    EXPECT_TRUE(p.ToggleTypeChange->isChecked());
-    EXPECT_FALSE(p.SpeedOfflineMode->isChecked());
-    EXPECT_TRUE(p.CheckPublicServer->isChecked());
+    EXPECT_TRUE(ui<QPushButton>("ToggleTypeChange")->isChecked());
+    EXPECT_FALSE(ui<QPushButton>("SpeedOfflineMode")->isChecked());
+    EXPECT_TRUE(ui<QCheckBox>("CheckPublicServer")->isChecked());
     EXPECT_EQ(p.serverType(), TFormGeneral::TypeIcecast);
-    EXPECT_EQ(p.SpinPort->value(), 8000);
-    EXPECT_EQ(p.SpinPort->singleStep(), 10);
-    EXPECT_EQ(p.EditPassword->echoMode(), QLineEdit::Password);
-    EXPECT_TRUE(p.EditServer->isEditable());
+    EXPECT_EQ(portBox()->value(), 8000);
+    EXPECT_EQ(portBox()->singleStep(), 10);
+    EXPECT_EQ(ui<QLineEdit>("EditPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(serverBox()->isEditable());
 
-    EXPECT_EQ(p.MasterVolumeTrack->minimum(), -3000);
-    EXPECT_EQ(p.MasterVolumeTrack->maximum(), 9000);
-    EXPECT_EQ(p.MasterVolumeTrack->tickInterval(), 500);
-    EXPECT_EQ(p.MasterVolumeTrack->orientation(), Qt::Vertical);
-    EXPECT_TRUE(p.MasterVolumeTrack->invertedAppearance()); // +30 dB at the top
-    EXPECT_EQ(p.MasterVolumeValue->text(), QStringLiteral("0"));
+    EXPECT_EQ(volumeSlider()->minimum(), -3000);
+    EXPECT_EQ(volumeSlider()->maximum(), 9000);
+    EXPECT_EQ(volumeSlider()->tickInterval(), 500);
+    EXPECT_EQ(volumeSlider()->orientation(), Qt::Vertical);
+    EXPECT_TRUE(volumeSlider()->invertedAppearance()); // +30 dB at the top
+    EXPECT_EQ(volumeBox()->text(), QStringLiteral("0"));
     EXPECT_EQ(controls.masterVolume.load(), 0);
 
-    EXPECT_EQ(p.PropGrid2->value(u"DJ"), QStringLiteral("ベルマルユーザー"));
-    EXPECT_EQ(p.PropGrid2->value(u"DJView"), QStringLiteral("ベルマルユーザー"));
-    EXPECT_TRUE(p.PropGrid2->isReadOnly(u"DJView"));
-    EXPECT_EQ(p.PropGrid2->value(u"Charset"), QStringLiteral("Shift-JIS"));
+    EXPECT_EQ(directoryList()->value(u"DJ"), QStringLiteral("ベルマルユーザー"));
+    EXPECT_EQ(directoryList()->value(u"DJView"), QStringLiteral("ベルマルユーザー"));
+    EXPECT_TRUE(directoryList()->isReadOnly(u"DJView"));
+    EXPECT_EQ(directoryList()->value(u"Charset"), QStringLiteral("Shift-JIS"));
     for (const char* name : {"Title", "Genre", "Explain", "URL", "Mount"})
-        EXPECT_TRUE(p.PropGrid1->hasItem(QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(programList()->hasItem(QString::fromLatin1(name))) << name;
     for (const char* name : {"ICQ", "AIM", "IRC"})
-        EXPECT_TRUE(p.PropGrid2->hasItem(QString::fromLatin1(name))) << name;
-    EXPECT_NE(p.PropGrid1->ellipsisButton(u"Genre"), nullptr);
-    EXPECT_EQ(p.ComboPreset->count(), 0);
+        EXPECT_TRUE(directoryList()->hasItem(QString::fromLatin1(name))) << name;
+    EXPECT_NE(programList()->ellipsisButton(u"Genre"), nullptr);
+    EXPECT_EQ(ui<QComboBox>("ComboPreset")->count(), 0);
 }
 
 TEST_F(FormGeneralTest, PropertyListsFollowTheFontTheyAreGiven) {
@@ -163,19 +173,19 @@ TEST_F(FormGeneralTest, PropertyListsFollowTheFontTheyAreGiven) {
     QFont font = p.font();
     font.setPixelSize(17);
     p.setFont(font);
-    EXPECT_EQ(p.PropGrid2->editor(u"DJ")->font().pixelSize(), 17);
-    EXPECT_EQ(p.PropGrid2->editor(u"Charset")->font().pixelSize(), 17);
-    EXPECT_EQ(p.PropGrid1->topLevelItem(0)->font(0).pixelSize(), 17);
-    EXPECT_TRUE(p.PropGrid1->topLevelItem(0)->font(0).bold());
+    EXPECT_EQ(directoryList()->editor(u"DJ")->font().pixelSize(), 17);
+    EXPECT_EQ(directoryList()->editor(u"Charset")->font().pixelSize(), 17);
+    EXPECT_EQ(programList()->topLevelItem(0)->font(0).pixelSize(), 17);
+    EXPECT_TRUE(programList()->topLevelItem(0)->font(0).bold());
 }
 
 TEST_F(FormGeneralTest, PickingAListedServerBringsItsPort) {
-    TFormGeneral& p = makePage({{QStringLiteral("a.example"), 8010}, {QStringLiteral("b.example"), 8020}});
-    ASSERT_EQ(p.EditServer->count(), 2);
-    p.EditServer->setCurrentIndex(1);
-    Q_EMIT p.EditServer->activated(1);
-    EXPECT_EQ(p.EditServer->currentText(), QStringLiteral("b.example"));
-    EXPECT_EQ(p.SpinPort->value(), 8020);
+    makePage({{QStringLiteral("a.example"), 8010}, {QStringLiteral("b.example"), 8020}});
+    ASSERT_EQ(serverBox()->count(), 2);
+    serverBox()->setCurrentIndex(1);
+    Q_EMIT serverBox()->activated(1);
+    EXPECT_EQ(serverBox()->currentText(), QStringLiteral("b.example"));
+    EXPECT_EQ(portBox()->value(), 8020);
 }
 
 TEST_F(FormGeneralTest, TypeChangeFillsInTheDefaultServerWhenAutoIsDown) {
@@ -195,21 +205,23 @@ TEST_F(FormGeneralTest, TypeChangeFillsInTheDefaultServerWhenAutoIsDown) {
     };
     for (const auto& c : cases) {
         TFormGeneral& p = makePage(c.servers);
-        p.EditServer->setCurrentText(QStringLiteral("mine.example"));
-        p.SpinPort->setValue(1234);
-        p.ToggleTypeChange->setChecked(c.autoDown);
-        (c.pick == TFormGeneral::TypeShoutcast ? p.RadioTypeShoutcast : p.RadioTypeIcecast)->click();
+        serverBox()->setCurrentText(QStringLiteral("mine.example"));
+        portBox()->setValue(1234);
+        ui<QPushButton>("ToggleTypeChange")->setChecked(c.autoDown);
+        (c.pick == TFormGeneral::TypeShoutcast ? ui<QRadioButton>("RadioTypeShoutcast")
+                                               : ui<QRadioButton>("RadioTypeIcecast"))
+            ->click();
         EXPECT_EQ(p.serverType(), c.pick) << c.what;
-        EXPECT_EQ(p.EditServer->currentText(), c.server) << c.what;
-        EXPECT_EQ(p.SpinPort->value(), c.port) << c.what;
+        EXPECT_EQ(serverBox()->currentText(), c.server) << c.what;
+        EXPECT_EQ(portBox()->value(), c.port) << c.what;
     }
 
     // The settings file sets the type without the rule.
     TFormGeneral& p = makePage(withLocal);
-    p.EditServer->setCurrentText(QStringLiteral("mine.example"));
+    serverBox()->setCurrentText(QStringLiteral("mine.example"));
     p.setServerType(TFormGeneral::TypeShoutcast, false);
     EXPECT_EQ(p.serverType(), TFormGeneral::TypeShoutcast);
-    EXPECT_EQ(p.EditServer->currentText(), QStringLiteral("mine.example"));
+    EXPECT_EQ(serverBox()->currentText(), QStringLiteral("mine.example"));
 }
 
 TEST_F(FormGeneralTest, MasterVolumeSliderAndBoxFollowEachOther) {
@@ -226,9 +238,9 @@ TEST_F(FormGeneralTest, MasterVolumeSliderAndBoxFollowEachOther) {
     };
     for (const auto& t : typing) {
         typeVolume(t.typed);
-        EXPECT_EQ(p.MasterVolumeTrack->value(), t.position) << t.typed.toStdString();
+        EXPECT_EQ(volumeSlider()->value(), t.position) << t.typed.toStdString();
         EXPECT_EQ(controls.masterVolume.load(), t.position) << t.typed.toStdString();
-        EXPECT_EQ(p.MasterVolumeValue->text(), t.typed); // what is being typed stays
+        EXPECT_EQ(volumeBox()->text(), t.typed); // what is being typed stays
     }
 
     const struct {
@@ -237,14 +249,14 @@ TEST_F(FormGeneralTest, MasterVolumeSliderAndBoxFollowEachOther) {
     } sliding[] = {
         {-3000, QStringLiteral("30")}, {1250, QStringLiteral("-12.5")}, {-500, QStringLiteral("5")}};
     for (const auto& s : sliding) {
-        p.MasterVolumeTrack->setValue(s.position);
-        EXPECT_EQ(p.MasterVolumeValue->text(), s.shown);
+        volumeSlider()->setValue(s.position);
+        EXPECT_EQ(volumeBox()->text(), s.shown);
         EXPECT_EQ(moved.last().at(0).toInt(), s.position);
     }
 
-    p.MasterVolumeN->click();
-    EXPECT_EQ(p.MasterVolumeTrack->value(), 0);
-    EXPECT_EQ(p.MasterVolumeValue->text(), QStringLiteral("0"));
+    ui<QPushButton>("MasterVolumeN")->click();
+    EXPECT_EQ(volumeSlider()->value(), 0);
+    EXPECT_EQ(volumeBox()->text(), QStringLiteral("0"));
 }
 
 TEST_F(FormGeneralTest, HandControllerMirrorsWithoutEchoes) {
@@ -253,11 +265,11 @@ TEST_F(FormGeneralTest, HandControllerMirrorsWithoutEchoes) {
     QSignalSpy muted(&p, &TFormGeneral::masterMuteChanged);
 
     p.setMasterVolumePosition(-3000);
-    EXPECT_EQ(p.MasterVolumeValue->text(), QStringLiteral("30"));
+    EXPECT_EQ(volumeBox()->text(), QStringLiteral("30"));
     p.setMasterVolumePosition(-3000); // the echo of the controller's own change
     EXPECT_EQ(moved.count(), 1);
 
-    p.SpeedMasterMute->click();
+    ui<QPushButton>("SpeedMasterMute")->click();
     EXPECT_TRUE(controls.masterMute.load());
     ASSERT_EQ(muted.count(), 1);
     EXPECT_TRUE(muted.last().at(0).toBool());
@@ -265,29 +277,78 @@ TEST_F(FormGeneralTest, HandControllerMirrorsWithoutEchoes) {
     EXPECT_EQ(muted.count(), 1);
     p.setMasterMute(false);
     EXPECT_FALSE(controls.masterMute.load());
-    EXPECT_FALSE(p.SpeedMasterMute->isChecked());
+    EXPECT_FALSE(ui<QPushButton>("SpeedMasterMute")->isChecked());
+}
+
+TEST_F(FormGeneralTest, SessionFieldsAreWhatThePageShows) {
+    TFormGeneral& p = makePage();
+    serverBox()->setCurrentText(QStringLiteral("cast.example"));
+    portBox()->setValue(8010);
+    ui<QLineEdit>("EditPassword")->setText(QStringLiteral("secret"));
+    p.setServerType(TFormGeneral::TypeShoutcast, false);
+    ui<QCheckBox>("CheckPublicServer")->setChecked(false);
+    const struct {
+        TPropertyList* list;
+        const char16_t* item;
+        QString SessionFields::*field;
+    } items[] = {
+        {programList(), u"Title", &SessionFields::DTitle},
+        {programList(), u"Genre", &SessionFields::DGenre},
+        {programList(), u"Explain", &SessionFields::DExplain},
+        {programList(), u"URL", &SessionFields::DURL},
+        {programList(), u"Mount", &SessionFields::DMount},
+        {directoryList(), u"DJ", &SessionFields::DDJ},
+        {directoryList(), u"ICQ", &SessionFields::DICQ},
+        {directoryList(), u"AIM", &SessionFields::DAIM},
+        {directoryList(), u"IRC", &SessionFields::DIRC},
+    };
+    for (const auto& i : items)
+        i.list->setValue(i.item, QStringLiteral("value of ") + QString::fromUtf16(i.item));
+    directoryList()->setValue(u"Charset", QStringLiteral("UTF-8"));
+
+    SessionFields fields = p.sessionFields();
+    for (const auto& i : items)
+        EXPECT_EQ(fields.*i.field, QStringLiteral("value of ") + QString::fromUtf16(i.item));
+    EXPECT_EQ(fields.DServer, QStringLiteral("cast.example"));
+    EXPECT_EQ(fields.DPort, 8010);
+    EXPECT_EQ(fields.DPassword, QStringLiteral("secret"));
+    EXPECT_EQ(fields.DType, TFormGeneral::TypeShoutcast);
+    EXPECT_FALSE(fields.PublicServer);
+    EXPECT_TRUE(fields.Utf8Mode);
+
+    directoryList()->setValue(u"Charset", QStringLiteral("Shift-JIS"));
+    p.setMount(QStringLiteral("/late"));
+    fields = p.sessionFields();
+    EXPECT_FALSE(fields.Utf8Mode);
+    EXPECT_EQ(fields.DMount, QStringLiteral("/late"));
+    EXPECT_EQ(programList()->value(u"Mount"), QStringLiteral("/late"));
+
+    volumeSlider()->setValue(600);
+    ui<QPushButton>("SpeedMasterMute")->setChecked(true);
+    EXPECT_EQ(p.masterVolumePosition(), 600);
+    EXPECT_TRUE(p.masterMute());
 }
 
 TEST_F(FormGeneralTest, DjViewShowsTheTrip) {
-    TFormGeneral& p = makePage();
-    p.PropGrid2->setValue(u"DJ", QStringLiteral("dj#key"));
-    const QString view = p.PropGrid2->value(u"DJView");
+    makePage();
+    directoryList()->setValue(u"DJ", QStringLiteral("dj#key"));
+    const QString view = directoryList()->value(u"DJView");
     EXPECT_TRUE(view.startsWith(QStringLiteral("dj◆"))) << view.toStdString();
     EXPECT_EQ(view.size(), 13);
     EXPECT_EQ(view, applyTrip(QStringLiteral("dj#key")));
 
     // Editing the item recomputes it too.
-    auto* dj = qobject_cast<QLineEdit*>(p.PropGrid2->editor(u"DJ"));
+    auto* dj = qobject_cast<QLineEdit*>(directoryList()->editor(u"DJ"));
     ASSERT_NE(dj, nullptr);
     dj->clear();
     dj->insert(QStringLiteral("a◆b"));
-    EXPECT_EQ(p.PropGrid2->value(u"DJView"), QStringLiteral("a◇b"));
+    EXPECT_EQ(directoryList()->value(u"DJView"), QStringLiteral("a◇b"));
 }
 
 TEST_F(FormGeneralTest, GenrePickerJoinsTheCheckedGenres) {
     writeFile(QStringLiteral("Genre.ini"), "Rock\r\n\r\nPop\r\nR&B\r\n");
     TFormGeneral& p = makePage();
-    p.PropGrid1->setValue(u"Genre", QStringLiteral("old"));
+    programList()->setValue(u"Genre", QStringLiteral("old"));
 
     QList<QStringList> seen; // genres of each opened dialog, with their check state
     QList<int> toCheck;
@@ -307,8 +368,8 @@ TEST_F(FormGeneralTest, GenrePickerJoinsTheCheckedGenres) {
     });
 
     toCheck = {0, 2};
-    p.PropGrid1->ellipsisButton(u"Genre")->click();
-    EXPECT_EQ(p.PropGrid1->value(u"Genre"), QStringLiteral("Rock、Pop"));
+    programList()->ellipsisButton(u"Genre")->click();
+    EXPECT_EQ(programList()->value(u"Genre"), QStringLiteral("Rock、Pop"));
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.at(0),
               (QStringList{QStringLiteral("Rock"), QString(), QStringLiteral("Pop"), QStringLiteral("R&B")}));
@@ -316,14 +377,14 @@ TEST_F(FormGeneralTest, GenrePickerJoinsTheCheckedGenres) {
     toCheck = {3};
     pressOk = false;
     p.PropGrid1GenreNeedValue();
-    EXPECT_EQ(p.PropGrid1->value(u"Genre"), QStringLiteral("Rock、Pop")); // Cancel changes nothing
+    EXPECT_EQ(programList()->value(u"Genre"), QStringLiteral("Rock、Pop")); // Cancel changes nothing
 
     writeFile(QStringLiteral("Genre.ini"), "Jazz\n");
     toCheck = {};
     pressOk = true;
     p.PropGrid1GenreNeedValue();
     EXPECT_EQ(seen.last(), QStringList{QStringLiteral("Jazz")}); // read afresh, all unchecked
-    EXPECT_EQ(p.PropGrid1->value(u"Genre"), QString());          // none checked
+    EXPECT_EQ(programList()->value(u"Genre"), QString());        // none checked
 
     p.setOnAir(true);
     p.PropGrid1GenreNeedValue();
@@ -355,10 +416,19 @@ TEST_F(FormGeneralTest, GenreFileEncodings) {
 
 TEST_F(FormGeneralTest, OnAirLocksTheConnectionValues) {
     TFormGeneral& p = makePage();
-    const QList<QWidget*> locked{p.EditServer,        p.SpinPort,         p.EditPassword, p.SpeedOfflineMode,
-                                 p.GroupRadioType,    p.ToggleTypeChange, p.BitWizard,    p.ButtonDetectJam,
-                                 p.CheckPublicServer, p.ComboPreset,      p.BitLoad,      p.BitRegister,
-                                 p.BitDelete};
+    const QList<QWidget*> locked{serverBox(),
+                                 portBox(),
+                                 ui<QLineEdit>("EditPassword"),
+                                 ui<QPushButton>("SpeedOfflineMode"),
+                                 ui<QGroupBox>("GroupRadioType"),
+                                 ui<QPushButton>("ToggleTypeChange"),
+                                 ui<QPushButton>("BitWizard"),
+                                 ui<QPushButton>("ButtonDetectJam"),
+                                 ui<QCheckBox>("CheckPublicServer"),
+                                 ui<QComboBox>("ComboPreset"),
+                                 ui<QPushButton>("BitLoad"),
+                                 ui<QPushButton>("BitRegister"),
+                                 ui<QPushButton>("BitDelete")};
     const QStringList readOnly1{QStringLiteral("Title"), QStringLiteral("Genre"), QStringLiteral("Explain"),
                                 QStringLiteral("URL"), QStringLiteral("Mount")};
     const QStringList readOnly2{QStringLiteral("DJ"), QStringLiteral("ICQ"), QStringLiteral("AIM"),
@@ -368,22 +438,22 @@ TEST_F(FormGeneralTest, OnAirLocksTheConnectionValues) {
         for (QWidget* w : locked)
             EXPECT_EQ(w->isEnabled(), !onAir) << w->objectName().toStdString();
         for (const QString& name : readOnly1)
-            EXPECT_EQ(p.PropGrid1->isReadOnly(name), onAir) << name.toStdString();
+            EXPECT_EQ(programList()->isReadOnly(name), onAir) << name.toStdString();
         for (const QString& name : readOnly2)
-            EXPECT_EQ(p.PropGrid2->isReadOnly(name), onAir) << name.toStdString();
-        EXPECT_EQ(p.PropGrid2->isItemEnabled(u"Charset"), !onAir);
-        EXPECT_EQ(p.PropGrid2->editor(u"Charset")->isEnabled(), !onAir);
-        EXPECT_EQ(p.PropGrid1->ellipsisButton(u"Genre")->isEnabled(), !onAir);
-        EXPECT_TRUE(p.PropGrid2->isReadOnly(u"DJView"));
-        EXPECT_TRUE(p.MasterVolumeTrack->isEnabled());
-        EXPECT_TRUE(p.TwitterBtn->isEnabled());
+            EXPECT_EQ(directoryList()->isReadOnly(name), onAir) << name.toStdString();
+        EXPECT_EQ(directoryList()->isItemEnabled(u"Charset"), !onAir);
+        EXPECT_EQ(directoryList()->editor(u"Charset")->isEnabled(), !onAir);
+        EXPECT_EQ(programList()->ellipsisButton(u"Genre")->isEnabled(), !onAir);
+        EXPECT_TRUE(directoryList()->isReadOnly(u"DJView"));
+        EXPECT_TRUE(volumeSlider()->isEnabled());
+        EXPECT_TRUE(ui<QPushButton>("TwitterBtn")->isEnabled());
     }
 }
 
 TEST_F(FormGeneralTest, VolumeOnlyPresetRestoresTheGain) {
     TFormGeneral& p = makePage();
     typeVolume(QStringLiteral("5"));
-    p.PropGrid1->setValue(u"Title", QStringLiteral("not kept"));
+    programList()->setValue(u"Title", QStringLiteral("not kept"));
     answerPresetDialog(QStringLiteral("音量"), {false, true, false, false, false, false});
     p.BitRegisterClick();
 
@@ -398,24 +468,24 @@ TEST_F(FormGeneralTest, VolumeOnlyPresetRestoresTheGain) {
     for (const char* flag : {"UseServer", "UseProgram", "UseTonra", "UseShout", "UseTwitter"})
         EXPECT_EQ(ini.value(s, QLatin1String(flag)), QStringLiteral("0")) << flag;
     EXPECT_FALSE(ini.value(s, QStringLiteral("Title")).has_value());
-    ASSERT_EQ(p.ComboPreset->count(), 1);
+    ASSERT_EQ(ui<QComboBox>("ComboPreset")->count(), 1);
 
-    p.MasterVolumeN->click();
-    p.SpeedMasterMute->setChecked(true);
-    p.PropGrid1->setValue(u"Title", QStringLiteral("now"));
-    p.ComboPreset->setCurrentIndex(0);
+    ui<QPushButton>("MasterVolumeN")->click();
+    ui<QPushButton>("SpeedMasterMute")->setChecked(true);
+    programList()->setValue(u"Title", QStringLiteral("now"));
+    ui<QComboBox>("ComboPreset")->setCurrentIndex(0);
     p.BitLoadClick();
-    EXPECT_EQ(p.MasterVolumeTrack->value(), -500);
-    EXPECT_EQ(p.MasterVolumeValue->text(), QStringLiteral("5"));
-    EXPECT_FALSE(p.SpeedMasterMute->isChecked());
-    EXPECT_EQ(p.PropGrid1->value(u"Title"), QStringLiteral("now"));
+    EXPECT_EQ(volumeSlider()->value(), -500);
+    EXPECT_EQ(volumeBox()->text(), QStringLiteral("5"));
+    EXPECT_FALSE(ui<QPushButton>("SpeedMasterMute")->isChecked());
+    EXPECT_EQ(programList()->value(u"Title"), QStringLiteral("now"));
 
     // Re-registering offers the stored flags and keeps the selection.
     answerPresetDialog(QStringLiteral("音量"), {false, true, false, false, false, false});
     p.BitRegisterClick();
     EXPECT_EQ(offeredName, QStringLiteral("音量"));
     EXPECT_EQ(offeredGroups, (PresetGroups{false, true, false, false, false, false}));
-    EXPECT_EQ(p.ComboPreset->currentText(), QStringLiteral("音量"));
+    EXPECT_EQ(ui<QComboBox>("ComboPreset")->currentText(), QStringLiteral("音量"));
 }
 
 TEST_F(FormGeneralTest, PresetWithoutFlagsAppliesItsProgramValues) {
@@ -424,34 +494,34 @@ TEST_F(FormGeneralTest, PresetWithoutFlagsAppliesItsProgramValues) {
                             QString::fromLatin1(QStringLiteral("dj#key").toUtf8().toBase64()) +
                             QStringLiteral("\r\nServer=old.example\r\nPort=9000\r\n")));
     TFormGeneral& p = makePage();
-    ASSERT_EQ(p.ComboPreset->count(), 1);
-    EXPECT_EQ(p.ComboPreset->currentIndex(), -1);
+    ASSERT_EQ(ui<QComboBox>("ComboPreset")->count(), 1);
+    EXPECT_EQ(ui<QComboBox>("ComboPreset")->currentIndex(), -1);
     p.BitLoadClick(); // nothing selected: nothing happens
-    EXPECT_EQ(p.PropGrid1->value(u"Title"), QString());
+    EXPECT_EQ(programList()->value(u"Title"), QString());
 
-    p.ComboPreset->setCurrentIndex(0);
-    p.BitLoad->click();
-    EXPECT_EQ(p.PropGrid1->value(u"Title"), QStringLiteral("古い番組"));
-    EXPECT_EQ(p.PropGrid2->value(u"DJ"), QStringLiteral("dj#key"));
-    EXPECT_EQ(p.PropGrid2->value(u"DJView"), applyTrip(QStringLiteral("dj#key")));
-    EXPECT_EQ(p.SpinPort->value(), 8000); // the server group's flag is off when missing
+    ui<QComboBox>("ComboPreset")->setCurrentIndex(0);
+    ui<QPushButton>("BitLoad")->click();
+    EXPECT_EQ(programList()->value(u"Title"), QStringLiteral("古い番組"));
+    EXPECT_EQ(directoryList()->value(u"DJ"), QStringLiteral("dj#key"));
+    EXPECT_EQ(directoryList()->value(u"DJView"), applyTrip(QStringLiteral("dj#key")));
+    EXPECT_EQ(portBox()->value(), 8000); // the server group's flag is off when missing
 }
 
 TEST_F(FormGeneralTest, ServerPresetKeepsItsServerAndPort) {
     TFormGeneral& p = makePage({{QStringLiteral("127.0.0.1"), 8010}});
-    p.EditServer->setCurrentText(QStringLiteral("cast.example"));
-    p.SpinPort->setValue(9000);
+    serverBox()->setCurrentText(QStringLiteral("cast.example"));
+    portBox()->setValue(9000);
     p.setServerType(TFormGeneral::TypeShoutcast, false);
     answerPresetDialog(QStringLiteral("S"), {true, false, false, false, false, false});
     p.BitRegisterClick();
 
     p.setServerType(TFormGeneral::TypeIcecast, true);
-    ASSERT_EQ(p.EditServer->currentText(), StandardServer);
-    p.ComboPreset->setCurrentIndex(0);
+    ASSERT_EQ(serverBox()->currentText(), StandardServer);
+    ui<QComboBox>("ComboPreset")->setCurrentIndex(0);
     p.BitLoadClick();
     EXPECT_EQ(p.serverType(), TFormGeneral::TypeShoutcast);
-    EXPECT_EQ(p.EditServer->currentText(), QStringLiteral("cast.example"));
-    EXPECT_EQ(p.SpinPort->value(), 9000);
+    EXPECT_EQ(serverBox()->currentText(), QStringLiteral("cast.example"));
+    EXPECT_EQ(portBox()->value(), 9000);
 }
 
 TEST_F(FormGeneralTest, EmptyPresetNameIsRefused) {
@@ -468,7 +538,7 @@ TEST_F(FormGeneralTest, EmptyPresetNameIsRefused) {
     EXPECT_FALSE(accepted);
     EXPECT_EQ(notices.size(), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("preset.ini"))));
-    EXPECT_EQ(p.ComboPreset->count(), 0);
+    EXPECT_EQ(ui<QComboBox>("ComboPreset")->count(), 0);
 }
 
 TEST_F(FormGeneralTest, DeleteRemovesThePresetFromTheFileAtOnce) {
@@ -477,11 +547,11 @@ TEST_F(FormGeneralTest, DeleteRemovesThePresetFromTheFileAtOnce) {
     p.BitDeleteClick(); // nothing selected
     EXPECT_EQ(presetFile().sections(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 
-    p.ComboPreset->setCurrentIndex(0);
-    p.BitDelete->click();
+    ui<QComboBox>("ComboPreset")->setCurrentIndex(0);
+    ui<QPushButton>("BitDelete")->click();
     EXPECT_EQ(presetFile().sections(), QStringList{QStringLiteral("B")});
     EXPECT_EQ(presetFile().value(QStringLiteral("B"), QStringLiteral("Extra")), QStringLiteral("kept"));
-    ASSERT_EQ(p.ComboPreset->count(), 1);
-    EXPECT_EQ(p.ComboPreset->itemText(0), QStringLiteral("B"));
-    EXPECT_EQ(p.ComboPreset->currentIndex(), -1);
+    ASSERT_EQ(ui<QComboBox>("ComboPreset")->count(), 1);
+    EXPECT_EQ(ui<QComboBox>("ComboPreset")->itemText(0), QStringLiteral("B"));
+    EXPECT_EQ(ui<QComboBox>("ComboPreset")->currentIndex(), -1);
 }

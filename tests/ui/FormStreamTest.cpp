@@ -1,4 +1,7 @@
 #include "ui/FormStream.h"
+#include "encoding/EncoderPlan.h"
+#include "session/SessionInputs.h"
+#include "support/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +19,7 @@
 #include <memory>
 
 using namespace velmaru;
+using velmaru::test::control;
 
 namespace {
 
@@ -33,11 +37,15 @@ class FormStreamTest : public ::testing::Test {
 protected:
     void SetUp() override { page = std::make_unique<TFormStream>(); }
 
+    template <class W> W* ui(const char* name) const { return control<W>(page.get(), name); }
+
     bool checkBoxesEnabled() const {
-        return page->EncodeUsePsyAnalize->isEnabled() && page->EncodeUseLPF->isEnabled();
+        return ui<QCheckBox>("EncodeUsePsyAnalize")->isEnabled() &&
+               ui<QCheckBox>("EncodeUseLPF")->isEnabled();
     }
     bool checkBoxesDisabled() const {
-        return !page->EncodeUsePsyAnalize->isEnabled() && !page->EncodeUseLPF->isEnabled();
+        return !ui<QCheckBox>("EncodeUsePsyAnalize")->isEnabled() &&
+               !ui<QCheckBox>("EncodeUseLPF")->isEnabled();
     }
 
     std::unique_ptr<TFormStream> page;
@@ -48,66 +56,67 @@ protected:
 TEST_F(FormStreamTest, FreshPageHasItsDesignedValues) {
     EXPECT_EQ(page->objectName(), QStringLiteral("FormStream"));
     EXPECT_EQ(page->windowTitle(), QStringLiteral("ストリーム"));
-    EXPECT_TRUE(page->EncType1->isChecked());
-    EXPECT_EQ(page->EncodeBrate->currentText(), QStringLiteral("56"));
-    EXPECT_EQ(page->EncodeBrate->count(), 16);
-    EXPECT_EQ(page->EncodeChannel->currentIndex(), 0);
-    EXPECT_EQ(page->EncodeSRate->currentText(), QStringLiteral("44100"));
-    EXPECT_TRUE(page->EncodeUsePsyAnalize->isChecked());
-    EXPECT_TRUE(page->EncodeUseLPF->isChecked());
-    EXPECT_EQ(page->TrackQuality->minimum(), -10);
-    EXPECT_EQ(page->TrackQuality->maximum(), 100);
-    EXPECT_EQ(page->TrackQuality->tickInterval(), 5);
-    EXPECT_EQ(page->TrackQuality->value(), 80);
-    EXPECT_EQ(page->ComboAACBit->currentText(), QStringLiteral("16"));
-    EXPECT_EQ(page->ComboAACBit->count(), 17);
-    EXPECT_EQ(page->ComboAACType->currentText(), QStringLiteral("HE"));
-    EXPECT_EQ(page->VorbisPanel->text(), QStringLiteral("Not Available"));
-    EXPECT_EQ(page->AACPanel->palette().color(QPalette::Window), QColor(Qt::red));
-    EXPECT_EQ(page->QueueMon->topLevelItemCount(), 1);
-    EXPECT_EQ(page->QueueMon->topLevelItem(0)->text(0), QStringLiteral("メーター"));
+    EXPECT_TRUE(ui<QRadioButton>("EncType1")->isChecked());
+    EXPECT_EQ(ui<QComboBox>("EncodeBrate")->currentText(), QStringLiteral("56"));
+    EXPECT_EQ(ui<QComboBox>("EncodeBrate")->count(), 16);
+    EXPECT_EQ(ui<QComboBox>("EncodeChannel")->currentIndex(), 0);
+    EXPECT_EQ(ui<QComboBox>("EncodeSRate")->currentText(), QStringLiteral("44100"));
+    EXPECT_TRUE(ui<QCheckBox>("EncodeUsePsyAnalize")->isChecked());
+    EXPECT_TRUE(ui<QCheckBox>("EncodeUseLPF")->isChecked());
+    EXPECT_EQ(ui<QSlider>("TrackQuality")->minimum(), -10);
+    EXPECT_EQ(ui<QSlider>("TrackQuality")->maximum(), 100);
+    EXPECT_EQ(ui<QSlider>("TrackQuality")->tickInterval(), 5);
+    EXPECT_EQ(ui<QSlider>("TrackQuality")->value(), 80);
+    EXPECT_EQ(ui<QComboBox>("ComboAACBit")->currentText(), QStringLiteral("16"));
+    EXPECT_EQ(ui<QComboBox>("ComboAACBit")->count(), 17);
+    EXPECT_EQ(ui<QComboBox>("ComboAACType")->currentText(), QStringLiteral("HE"));
+    EXPECT_EQ(ui<QLabel>("VorbisPanel")->text(), QStringLiteral("Not Available"));
+    EXPECT_EQ(ui<QLabel>("AACPanel")->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_EQ(ui<QTreeWidget>("QueueMon")->topLevelItemCount(), 1);
+    EXPECT_EQ(ui<QTreeWidget>("QueueMon")->topLevelItem(0)->text(0), QStringLiteral("メーター"));
     page->setMeterQueueLength(7);
-    EXPECT_EQ(page->QueueMon->topLevelItem(0)->text(1), QStringLiteral("7"));
+    EXPECT_EQ(ui<QTreeWidget>("QueueMon")->topLevelItem(0)->text(1), QStringLiteral("7"));
 }
 
 TEST_F(FormStreamTest, LameKeepsTheTicksOfGogoButDisablesThem) {
-    page->SpeedGogo->click();
+    ui<QToolButton>("SpeedGogo")->click();
     ASSERT_TRUE(checkBoxesEnabled());
-    page->SpeedLame->click();
-    EXPECT_EQ(page->MP3Pages->currentIndex(), 0);
+    ui<QToolButton>("SpeedLame")->click();
+    EXPECT_EQ(ui<QStackedWidget>("MP3Pages")->currentIndex(), 0);
     EXPECT_TRUE(checkBoxesDisabled());
-    EXPECT_TRUE(page->EncodeUsePsyAnalize->isChecked());
-    EXPECT_TRUE(page->EncodeUseLPF->isChecked());
-    EXPECT_FALSE(page->SpeedGogo->isChecked());
+    EXPECT_TRUE(ui<QCheckBox>("EncodeUsePsyAnalize")->isChecked());
+    EXPECT_TRUE(ui<QCheckBox>("EncodeUseLPF")->isChecked());
+    EXPECT_FALSE(ui<QToolButton>("SpeedGogo")->isChecked());
 }
 
 TEST_F(FormStreamTest, AcmShowsItsProfiles) {
     page->setAcmProfiles({QStringLiteral("MPEG Layer-3 32 kbps"), QStringLiteral("MPEG Layer-3 48 kbps")}, 1);
-    page->SpeedACM->click();
-    EXPECT_EQ(page->MP3Pages->currentIndex(), 1);
+    ui<QToolButton>("SpeedACM")->click();
+    EXPECT_EQ(ui<QStackedWidget>("MP3Pages")->currentIndex(), 1);
     EXPECT_TRUE(checkBoxesDisabled());
-    EXPECT_EQ(page->ListACM->count(), 2);
-    EXPECT_EQ(page->ListACM->currentRow(), 1);
-    page->SpeedGogo->click();
-    EXPECT_EQ(page->MP3Pages->currentIndex(), 0);
+    EXPECT_EQ(ui<QListWidget>("ListACM")->count(), 2);
+    EXPECT_EQ(ui<QListWidget>("ListACM")->currentRow(), 1);
+    ui<QToolButton>("SpeedGogo")->click();
+    EXPECT_EQ(ui<QStackedWidget>("MP3Pages")->currentIndex(), 0);
     EXPECT_TRUE(checkBoxesEnabled());
 }
 
 TEST_F(FormStreamTest, MissingAcmIsDisabledAndItsPageNeverShown) {
-    page->SpeedACM->click();
+    ui<QToolButton>("SpeedACM")->click();
     page->applyEncoderAvailability(allBut({TCurrentMode::cmACM}));
-    EXPECT_FALSE(page->SpeedACM->isEnabled());
-    EXPECT_FALSE(page->SpeedACM->isChecked());
+    EXPECT_FALSE(ui<QToolButton>("SpeedACM")->isEnabled());
+    EXPECT_FALSE(ui<QToolButton>("SpeedACM")->isChecked());
     page->show();
-    EXPECT_EQ(page->MP3Pages->currentIndex(), 0);
+    EXPECT_EQ(ui<QStackedWidget>("MP3Pages")->currentIndex(), 0);
     page->setOnAir(true);
     page->setOnAir(false);
-    EXPECT_FALSE(page->SpeedACM->isEnabled()) << "the end of a broadcast brings no missing engine back";
+    EXPECT_FALSE(ui<QToolButton>("SpeedACM")->isEnabled())
+        << "the end of a broadcast brings no missing engine back";
 }
 
 TEST_F(FormStreamTest, ShowingThePageReplaysTheChosenEngine) {
-    page->SpeedLame->click();
-    page->EncodeUsePsyAnalize->setEnabled(true);
+    ui<QToolButton>("SpeedLame")->click();
+    ui<QCheckBox>("EncodeUsePsyAnalize")->setEnabled(true);
     page->show();
     EXPECT_TRUE(checkBoxesDisabled());
 }
@@ -115,22 +124,22 @@ TEST_F(FormStreamTest, ShowingThePageReplaysTheChosenEngine) {
 TEST_F(FormStreamTest, OptionalFormatsFollowTheirEncoders) {
     const struct {
         TCurrentMode mode;
-        QRadioButton* TFormStream::*radio;
-        QLabel* TFormStream::*panel;
-    } formats[] = {{TCurrentMode::cmOgg, &TFormStream::EncType2, &TFormStream::VorbisPanel},
-                   {TCurrentMode::cmAAC, &TFormStream::EncType3, &TFormStream::AACPanel}};
+        const char* radio;
+        const char* panel;
+    } formats[] = {{TCurrentMode::cmOgg, "EncType2", "VorbisPanel"},
+                   {TCurrentMode::cmAAC, "EncType3", "AACPanel"}};
     for (const auto& f : formats) {
-        SCOPED_TRACE(static_cast<int>(f.mode));
-        (page.get()->*f.radio)->setChecked(true);
+        SCOPED_TRACE(f.radio);
+        ui<QRadioButton>(f.radio)->setChecked(true);
         page->applyEncoderAvailability(allBut({f.mode}));
-        EXPECT_FALSE((page.get()->*f.radio)->isEnabled());
-        EXPECT_TRUE(page->EncType1->isChecked());
-        EXPECT_EQ((page.get()->*f.panel)->text(), QStringLiteral("Not Available"));
+        EXPECT_FALSE(ui<QRadioButton>(f.radio)->isEnabled());
+        EXPECT_TRUE(ui<QRadioButton>("EncType1")->isChecked());
+        EXPECT_EQ(ui<QLabel>(f.panel)->text(), QStringLiteral("Not Available"));
 
         page->applyEncoderAvailability(allBut({}));
-        EXPECT_TRUE((page.get()->*f.radio)->isEnabled());
-        EXPECT_EQ((page.get()->*f.panel)->text(), QStringLiteral("Available"));
-        EXPECT_EQ((page.get()->*f.panel)->palette().color(QPalette::Window), QColor(0x00, 0xff, 0x00));
+        EXPECT_TRUE(ui<QRadioButton>(f.radio)->isEnabled());
+        EXPECT_EQ(ui<QLabel>(f.panel)->text(), QStringLiteral("Available"));
+        EXPECT_EQ(ui<QLabel>(f.panel)->palette().color(QPalette::Window), QColor(0x00, 0xff, 0x00));
     }
 }
 
@@ -140,7 +149,7 @@ TEST_F(FormStreamTest, OggQualityIsPositionInHundredths) {
         double quality;
     } cases[] = {{-10, -0.1}, {100, 1.0}, {80, 0.8}, {-20, -0.1}};
     for (const auto& c : cases) {
-        page->TrackQuality->setValue(c.position);
+        ui<QSlider>("TrackQuality")->setValue(c.position);
         EXPECT_DOUBLE_EQ(page->oggQuality(), c.quality) << c.position;
     }
 }
@@ -148,31 +157,69 @@ TEST_F(FormStreamTest, OggQualityIsPositionInHundredths) {
 TEST_F(FormStreamTest, BroadcastLocksTheSettingsAndGivesThemBack) {
     page->applyEncoderAvailability(allBut({}));
     const struct {
-        QToolButton* TFormStream::*engine;
+        const char* engine;
         bool checkBoxesAfter;
-    } engines[] = {
-        {&TFormStream::SpeedGogo, true}, {&TFormStream::SpeedLame, false}, {&TFormStream::SpeedACM, false}};
+    } engines[] = {{"SpeedGogo", true}, {"SpeedLame", false}, {"SpeedACM", false}};
     for (const auto& e : engines) {
-        (page.get()->*e.engine)->click();
+        ui<QToolButton>(e.engine)->click();
         page->setOnAir(true);
-        for (QWidget* locked : std::initializer_list<QWidget*>{
-                 page->EncType1, page->EncType2, page->EncType3, page->SpeedACM, page->SpeedLame,
-                 page->SpeedGogo, page->EncodeBrate, page->EncodeChannel, page->EncodeSRate,
-                 page->EncodeUsePsyAnalize, page->EncodeUseLPF, page->ListACM, page->TrackQuality,
-                 page->ComboAACBit, page->ComboAACType, page->CheckSaveStreamWave, page->CheckSaveStreamMP3,
-                 page->ButtonSaveDirSel})
-            EXPECT_FALSE(locked->isEnabled()) << locked->objectName().toStdString();
-        EXPECT_TRUE(page->EditSaveStream->isReadOnly());
+        for (const char* locked : {"EncType1", "EncType2", "EncType3", "SpeedACM", "SpeedLame", "SpeedGogo",
+                                   "EncodeBrate", "EncodeChannel", "EncodeSRate", "EncodeUsePsyAnalize",
+                                   "EncodeUseLPF", "ListACM", "TrackQuality", "ComboAACBit", "ComboAACType",
+                                   "CheckSaveStreamWave", "CheckSaveStreamMP3", "ButtonSaveDirSel"})
+            EXPECT_FALSE(ui<QWidget>(locked)->isEnabled()) << locked;
+        EXPECT_TRUE(ui<QLineEdit>("EditSaveStream")->isReadOnly());
 
         page->setOnAir(false);
-        EXPECT_TRUE(page->EncType2->isEnabled());
-        EXPECT_TRUE(page->SpeedACM->isEnabled());
-        EXPECT_TRUE(page->TrackQuality->isEnabled());
-        EXPECT_TRUE(page->ButtonSaveDirSel->isEnabled());
-        EXPECT_FALSE(page->EditSaveStream->isReadOnly());
-        EXPECT_EQ(page->EncodeUsePsyAnalize->isEnabled(), e.checkBoxesAfter);
-        EXPECT_EQ(page->EncodeUseLPF->isEnabled(), e.checkBoxesAfter);
+        EXPECT_TRUE(ui<QRadioButton>("EncType2")->isEnabled());
+        EXPECT_TRUE(ui<QToolButton>("SpeedACM")->isEnabled());
+        EXPECT_TRUE(ui<QSlider>("TrackQuality")->isEnabled());
+        EXPECT_TRUE(ui<QPushButton>("ButtonSaveDirSel")->isEnabled());
+        EXPECT_FALSE(ui<QLineEdit>("EditSaveStream")->isReadOnly());
+        EXPECT_EQ(ui<QCheckBox>("EncodeUsePsyAnalize")->isEnabled(), e.checkBoxesAfter);
+        EXPECT_EQ(ui<QCheckBox>("EncodeUseLPF")->isEnabled(), e.checkBoxesAfter);
     }
+}
+
+TEST_F(FormStreamTest, StreamChoiceAndRecordingAreWhatThePageShows) {
+    StreamChoice fresh = page->streamChoice();
+    EXPECT_EQ(fresh.codec, StreamChoice::Codec::MP3);
+    EXPECT_EQ(fresh.engine, StreamChoice::Engine::Gogo);
+    EXPECT_EQ(fresh.bitrateText, QStringLiteral("56"));
+    EXPECT_TRUE(fresh.acmProfiles.isEmpty()); // the caller adds them
+
+    page->setAcmProfiles({QStringLiteral("32 kbps"), QStringLiteral("48 kbps")}, 1);
+    ui<QRadioButton>("EncType3")->click();
+    ui<QToolButton>("SpeedLame")->click();
+    ui<QComboBox>("EncodeBrate")->setCurrentText(QStringLiteral("128"));
+    ui<QComboBox>("EncodeSRate")->setCurrentText(QStringLiteral("22050"));
+    ui<QComboBox>("EncodeChannel")->setCurrentIndex(1);
+    ui<QCheckBox>("EncodeUsePsyAnalize")->setChecked(false);
+    ui<QSlider>("TrackQuality")->setValue(45);
+    ui<QComboBox>("ComboAACBit")->setCurrentText(QStringLiteral("96"));
+    ui<QComboBox>("ComboAACType")->setCurrentIndex(1);
+    const StreamChoice c = page->streamChoice();
+    EXPECT_EQ(c.codec, StreamChoice::Codec::AAC);
+    EXPECT_EQ(c.engine, StreamChoice::Engine::Lame);
+    EXPECT_EQ(c.bitrateRow, 11);
+    EXPECT_EQ(c.bitrateText, QStringLiteral("128"));
+    EXPECT_EQ(c.sampleRateText, QStringLiteral("22050"));
+    EXPECT_TRUE(c.stereo);
+    EXPECT_FALSE(c.psychoacoustic);
+    EXPECT_TRUE(c.lowpass16k);
+    EXPECT_EQ(c.oggQualityPosition, 45);
+    EXPECT_EQ(c.aacBitrateText, QStringLiteral("96"));
+    EXPECT_FALSE(c.aacHE);
+    EXPECT_EQ(c.acmSelected, 1);
+    ui<QRadioButton>("EncType2")->click();
+    EXPECT_EQ(page->streamChoice().codec, StreamChoice::Codec::Ogg);
+
+    ui<QCheckBox>("CheckSaveStreamMP3")->setChecked(true);
+    ui<QLineEdit>("EditSaveStream")->setText(QStringLiteral("/srv/rec"));
+    const RecordingChoice recording = page->recording();
+    EXPECT_FALSE(recording.wave);
+    EXPECT_TRUE(recording.encoded);
+    EXPECT_EQ(recording.folder, QStringLiteral("/srv/rec"));
 }
 
 TEST_F(FormStreamTest, FolderButtonPutsTheChosenFolderIntoTheBox) {
@@ -182,14 +229,14 @@ TEST_F(FormStreamTest, FolderButtonPutsTheChosenFolderIntoTheBox) {
         offered = current;
         return answer;
     });
-    page->EditSaveStream->setText(QStringLiteral("/old"));
-    page->ButtonSaveDirSel->click();
+    ui<QLineEdit>("EditSaveStream")->setText(QStringLiteral("/old"));
+    ui<QPushButton>("ButtonSaveDirSel")->click();
     EXPECT_EQ(offered, QStringLiteral("/old"));
-    EXPECT_EQ(page->EditSaveStream->text(), QStringLiteral("/srv/recordings"));
+    EXPECT_EQ(ui<QLineEdit>("EditSaveStream")->text(), QStringLiteral("/srv/recordings"));
 
     answer.clear(); // cancelled
-    page->ButtonSaveDirSel->click();
-    EXPECT_EQ(page->EditSaveStream->text(), QStringLiteral("/srv/recordings"));
+    ui<QPushButton>("ButtonSaveDirSel")->click();
+    EXPECT_EQ(ui<QLineEdit>("EditSaveStream")->text(), QStringLiteral("/srv/recordings"));
 }
 
 TEST_F(FormStreamTest, PageRenders) {

@@ -1,8 +1,9 @@
 #include "ui/MainWindow.h"
+#include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "support/Controls.h"
 #include "ui/DialogController.h"
 #include "ui/DialogException.h"
-#include "ui/FormGeneral.h"
 #include "ui/FormPanel.h"
 #include "ui/PageForm.h"
 #include "ui/PageList.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include <stdexcept>
 
 using namespace velmaru;
+using velmaru::test::control;
 
 namespace {
 
@@ -153,6 +156,25 @@ TEST_F(MainWindowTest, AnsweringNoKeepsTheProgramRunning) {
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("settings.ini")))); // saved at exit
 }
 
+TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
+    control<QSpinBox>(window->pageForm(1), "SpinPort")->setValue(8123);
+    answer = true;
+    ASSERT_TRUE(window->close());
+    const QRect frame = window->frameGeometry();
+    window.reset();
+
+    IniFile saved;
+    ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
+    EXPECT_EQ(saved.value(QStringLiteral("Server"), QStringLiteral("Port")), QStringLiteral("8123"));
+    EXPECT_EQ(saved.value(QStringLiteral("ETC"), QStringLiteral("Device")), QStringLiteral("Default Device"));
+    EXPECT_EQ(saved.value(QStringLiteral("Form1"), QStringLiteral("Left")), QString::number(frame.left()));
+    EXPECT_EQ(saved.value(QStringLiteral("Form1"), QStringLiteral("Bottom")),
+              QString::number(frame.bottom() + 1));
+
+    window = std::make_unique<TForm1>(folder.path());
+    EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8123);
+}
+
 TEST_F(MainWindowTest, ExitWaitsForHandOffsOnlyForABoundedTime) {
     window->syncState().SyncCounter = 5; // acknowledgements that will never come
     answer = true;
@@ -173,22 +195,24 @@ TEST_F(MainWindowTest, ErrorsReachTheErrorWindow) {
 }
 
 TEST_F(MainWindowTest, HandControllerMirrorsTheMasterVolume) {
-    auto* general = static_cast<TFormGeneral*>(window->pageForm(1));
+    const TPageForm* general = window->pageForm(1);
+    auto* volume = control<QSlider>(general, "MasterVolumeTrack");
+    auto* mute = control<QPushButton>(general, "SpeedMasterMute");
     TDialogController* controller = window->handController();
-    general->MasterVolumeTrack->setValue(600);
-    controller->setVolumePosition(general->MasterVolumeTrack->value());
+    volume->setValue(600);
+    controller->setVolumePosition(volume->value());
 
     controller->TrackBar1->setValue(-3000); // its top
-    EXPECT_EQ(general->MasterVolumeTrack->value(), -3000);
-    EXPECT_EQ(general->MasterVolumeValue->text(), QStringLiteral("30"));
+    EXPECT_EQ(volume->value(), -3000);
+    EXPECT_EQ(control<QLineEdit>(general, "MasterVolumeValue")->text(), QStringLiteral("30"));
     EXPECT_EQ(window->mixerControls().masterVolume, -3000);
 
-    general->MasterVolumeN->click();
+    control<QPushButton>(general, "MasterVolumeN")->click();
     EXPECT_EQ(controller->TrackBar1->value(), 0);
-    general->SpeedMasterMute->click();
+    mute->click();
     EXPECT_TRUE(controller->SpeedMasterMute->isChecked());
     controller->SpeedMasterMute->click();
-    EXPECT_FALSE(general->SpeedMasterMute->isChecked());
+    EXPECT_FALSE(mute->isChecked());
     EXPECT_FALSE(window->mixerControls().masterMute);
 }
 
