@@ -10,12 +10,12 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("ベルマル"));
     app.setQuitOnLastWindowClosed(false); // the main window's close decides
 
-    std::unique_ptr<velmaru::TForm1> mainWindow;
+    std::unique_ptr<velmaru::MainWindow> mainWindow;
     {
         velmaru::TDialogSplash splash;
         splash.show();
         QCoreApplication::processEvents();
-        mainWindow = std::make_unique<velmaru::TForm1>();
+        mainWindow = std::make_unique<velmaru::MainWindow>();
     }
     app.setErrorHandler(
         [&mainWindow](std::exception_ptr error) { mainWindow->ApplicationEvents1Exception(error); });

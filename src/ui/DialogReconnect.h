@@ -1,38 +1,34 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace velmaru {
 
-// The reconnect countdown shown after a lost connection: counts the seconds down and starts the
-// broadcast again, until that succeeds or the user cancels.
+// The reconnect countdown after a lost connection. The broadcast session counts; this window shows
+// the seconds left, and cancelling it (its button, or closing it in any way) cancels the countdown.
 class TDialogReconnect : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TDialogReconnect(std::function<void()> startBroadcast, QWidget* parent = nullptr);
+    explicit TDialogReconnect(QWidget* parent = nullptr);
 
-    // Shows the window and counts `seconds` down.
-    void startCountdown(int seconds);
-    bool counting() const;
-    int FCount = 0;
+    // The session's countdown began, ticked or ended; ending hides the window without cancelling.
+    void showCountdown();
+    void showSecondsLeft(int seconds);
+    void endCountdown();
 
-    QLabel* Label2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QTimer* Timer1 = nullptr;
-
-    void Timer1Timer();
+Q_SIGNALS:
+    void cancelled();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::function<void()> FStartBroadcast;
+    QLabel* FSecondsLeft = nullptr; // "Label2"
+    QPushButton* FCancel = nullptr; // "BitBtn1"
 };
 
 } // namespace velmaru

@@ -1,12 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "audio/AudioGraph.h"
-#include "audio/IIRFilter.h"
-#include "audio/MessageNumbers.h"
-#include "audio/RelayMixer.h"
-#include "audio/RelayThread.h"
-#include "audio/ThreadSyncs.h"
-#include "core/EncoderDetection.h"
+#include "audio/AudioRuntime.h"
 #include "core/Errors.h"
 #include "core/Levels.h"
 #include "core/MessageCatalogue.h"
@@ -14,13 +8,6 @@
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "core/SettingsFile.h"
-#include "encoding/ACMEnc.h"
-#include "encoding/BroadcastOutput.h"
-#include "encoding/EncoderProcess.h"
-#include "encoding/OggHeaderCapture.h"
-#include "encoding/RecordingFile.h"
-#include "encoding/WaveRecording.h"
-#include "net/SourceConnection.h"
 #include "ui/DialogACMMP3.h"
 #include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
@@ -43,20 +30,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
-
-#include <algorithm>
 
 namespace velmaru {
 namespace {
@@ -72,21 +54,19 @@ QString settingsPath() {
 
 } // namespace
 
-TForm1::TForm1(const QString& programFolder, QWidget* parent)
+MainWindow::MainWindow(const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), FAskYesNo(askWithMessageBox) {
     FormCreate(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
 }
 
-TForm1::~TForm1() {
-    // Threads first: they work on the objects below.
-    MeterThread.reset();
-    FAudioGraph.reset();
-    FActiveRelayMixer.store(nullptr);
-    RelayThread.reset();
+MainWindow::~MainWindow() {
+    // The session first: it feeds the runtime; the runtime stops its threads before the pages go.
+    FSession.reset();
+    FRuntime.reset();
     MessageCatalogue::install(nullptr);
 }
 
-void TForm1::FormCreate(const QString& programFolder) {
+void MainWindow::FormCreate(const QString& programFolder) {
     // Program folder and its write test: settings are only ever saved into a writable folder.
     ProgramFolder::setPath(programFolder);
     ProgramFolder::runWriteTest();
@@ -98,26 +78,9 @@ void TForm1::FormCreate(const QString& programFolder) {
 
     buildControls();
     FServerList = loadServerList(ProgramFolder::file(QStringLiteral("Servers.ini")));
+    // The sound machinery before the pages, whose controls steer it.
+    FRuntime = std::make_unique<AudioRuntime>([this] { return FormInternal && FormInternal->isVisible(); });
     createPages();
-    FMountCandidate = readListFile(ProgramFolder::file(QStringLiteral("MountDictionary.ini")));
-
-    // Queues and the sync hub exist before any thread that posts to them.
-    FSyncState = std::make_unique<TSyncState>();
-    FSyncs = std::make_unique<TThreadSyncs>(
-        *FSyncState, FControls, [this] { return FormInternal->isVisible(); },
-        [this](std::exception_ptr error) { ApplicationEvents1Exception(error); });
-
-    SubsonicFilterIIR = std::make_unique<TIIRCascader>(makeSubsonicFilter());
-    SoundFilterIIR = std::make_unique<TIIRCascader>(makeSoundFilter());
-
-    detectEncoders();
-
-    RelayThread = std::make_unique<TRelayThread>([this](HeapBlock& block) {
-        if (TRelayMixer* mixer = FActiveRelayMixer.load())
-            mixer->process(block);
-    });
-
-    buildAudioGraph();
     buildSession();
 
     DevReloadButtonClick();
@@ -129,7 +92,7 @@ void TForm1::FormCreate(const QString& programFolder) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // A window shown, hidden, minimised or covered whole changes whether any meter can be seen.
     if (event->type() == QEvent::Expose)
         updateMetersSeen();
@@ -141,23 +104,25 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::createPages() {
+void MainWindow::createPages() {
+    MixerControls& controls = FRuntime->controls();
     // Owned here, in page-list order; the typed pointers are for wiring.
     const auto keep = [this](std::size_t index, auto page) {
         auto* typed = page.get();
         Pages[index] = std::move(page);
-        connect(typed, &TPageForm::closedWhileFloating, this, &TForm1::FormsCloseProc, Qt::QueuedConnection);
+        connect(typed, &TPageForm::closedWhileFloating, this, &MainWindow::FormsCloseProc,
+                Qt::QueuedConnection);
         return typed;
     };
-    FormGeneral = keep(0, std::make_unique<TFormGeneral>(FControls, FServerList));
-    FormAdvance = keep(1, std::make_unique<TFormAdvance>(FControls));
+    FormGeneral = keep(0, std::make_unique<TFormGeneral>(controls, FServerList));
+    FormAdvance = keep(1, std::make_unique<TFormAdvance>(controls));
     FormStream = keep(2, std::make_unique<TFormStream>());
-    FormInternal = keep(3, std::make_unique<TFormInternal>(FControls));
-    FormEffect = keep(4, std::make_unique<TFormEffect>(FControls));
+    FormInternal = keep(3, std::make_unique<TFormInternal>(controls));
+    FormEffect = keep(4, std::make_unique<TFormEffect>(controls));
     keep(5, std::make_unique<TPageForm>(QStringLiteral("FormSound"), QStringLiteral("サウンド")));
     FormGraph = keep(6, std::make_unique<TFormGraph>());
     keep(7, std::make_unique<TPageForm>(QStringLiteral("FormMonitor"), QStringLiteral("モニタリング")));
-    FormTool = keep(8, std::make_unique<TFormTool>(FControls));
+    FormTool = keep(8, std::make_unique<TFormTool>(controls));
 
     linkLiveMutes(*FormAdvance, *FormInternal, *FormEffect);
 
@@ -173,56 +138,60 @@ void TForm1::createPages() {
             &TFormGeneral::setMasterMute);
 }
 
-void TForm1::detectEncoders() {
-    FEnableEncode = detectEncoderFiles(ProgramFolder::path());
-    createInProcessEncoder();
-    FormStream->applyEncoderAvailability(FEnableEncode);
+void MainWindow::applySettings() {
+    std::apply([this](auto*... page) { (page->apply(FSettings), ...); }, settingsPages());
+    // A device that is gone, or none stored, gives the default device.
+    DevCombo->setCurrentIndex(std::max(0, DevCombo->findText(FSettings.etc.device)));
+    if (FSettings.etc.font)
+        ChangeFont(fontFromRecord(*FSettings.etc.font));
+    restorePlacement();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::restorePlacement() {
+    const WindowPlacement& placement = FSettings.placement;
+    if (!placement.left && !placement.top)
+        return;
+    const QPoint topLeft(placement.left.value_or(x()), placement.top.value_or(y()));
+    // Only a place where the window can be seen.
+    if (QGuiApplication::screenAt(topLeft + QPoint(20, 20)))
+        move(topLeft);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The second start-up step runs once, after the first show; restoring from the tray only shows.
     if (FShowedOnce)
         return;
     FShowedOnce = true;
-    QTimer::singleShot(0, this, &TForm1::FormShowed);
+    QTimer::singleShot(0, this, &MainWindow::FormShowed);
 }
 
-void TForm1::FormShowed() {
+void MainWindow::FormShowed() {
     // Docking waits until the window has been painted once, so the user sees it at once.
-    QTimer::singleShot(0, this, &TForm1::dockPages);
+    QTimer::singleShot(0, this, &MainWindow::dockPages);
     DevComboChange();
     raise();
     activateWindow();
     MeterProc();
 }
 
-void TForm1::buildAudioGraph() {
-    FAudioGraph = std::make_unique<TAudioGraph>();
-    TAudioGraph& graph = *FAudioGraph;
-    FRelayMixer = std::make_unique<TRelayMixer>(
-        FControls,
-        TRelayMixer::Graph{&graph.playerMixer(), &graph.voiceChatMixer(), &graph.loopbackMixer(),
-                           &graph.monitor(), SubsonicFilterIIR.get(), SoundFilterIIR.get()},
-        FSyncState->SyncCounter);
-    FActiveRelayMixer.store(FRelayMixer.get());
+void MainWindow::DevReloadButtonClick() {
+    DevCombo->clear();
+    // Row 0 stands for the sound server's default device; row R for device R - 1.
+    DevCombo->addItem(QStringLiteral("Default Device"));
+    DevCombo->addItems(FRuntime->captureDeviceNames());
 }
 
-void TForm1::DevComboChange() {
-    FAudioGraph->switchCapture(DevCombo->currentIndex(),
-                               [relay = RelayThread.get()](const std::uint8_t* block, std::size_t bytes) {
-                                   relay->postBlock(HeapBlock::copyOf(block, bytes));
-                               });
-    // The relay thread raises its priority again on its next block.
-    FRelayMixer->ThreadPriorityFlag = false;
+void MainWindow::DevComboChange() {
+    FRuntime->switchCapture(DevCombo->currentIndex());
 }
 
-void TForm1::MeterProc() {
+void MainWindow::MeterProc() {
     TMeterThread::Hooks hooks;
     hooks.take = [this](TMeterThread::Cycle& cycle) {
         cycle.scopeVisible = FormGraph->isVisible();
         cycle.spectrumWanted = cycle.scopeVisible && FormGraph->spectrumWanted();
-        cycle.full = takeMeterFrames(FSyncState->MeterQueue, cycle.frames);
+        cycle.full = FRuntime->takeMeterFrames(cycle.frames);
     };
     hooks.analyse = [this](const TMeterThread::Cycle& cycle) {
         if (!cycle.scopeVisible)
@@ -233,32 +202,32 @@ void TForm1::MeterProc() {
             FScopeAnalyser.analyse(FScopeFrame);
     };
     hooks.show = [this](const TMeterThread::Cycle& cycle) { showMeterCycle(cycle); };
-    MeterThread = std::make_unique<TMeterThread>(std::move(hooks), this);
+    FRuntime->startMeters(std::move(hooks));
     updateMetersSeen();
 }
 
-void TForm1::updateMetersSeen() {
-    if (!MeterThread)
+void MainWindow::updateMetersSeen() {
+    if (!FRuntime || !FormGraph)
         return;
     const auto seen = [](const QWidget* window) {
         return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
     };
-    MeterThread->setResting(!seen(this) && !seen(DialogController.get()) && !seen(FormGraph->window()));
+    FRuntime->setMetersResting(!seen(this) && !seen(DialogController.get()) && !seen(FormGraph->window()));
 }
 
-void TForm1::showMeterCycle(const TMeterThread::Cycle& cycle) {
+void MainWindow::showMeterCycle(const TMeterThread::Cycle& cycle) {
     if (cycle.scopeVisible)
         FormGraph->drawFrame(FScopeFrame);
-    FRelayMixer->ToolPageShowing = FormTool->isVisible();
-    MusicGauge1->setProgress(levels::meterReading(cycle.peaks.left));
-    MusicGauge2->setProgress(levels::meterReading(cycle.peaks.right));
+    FRuntime->setToolPageShowing(FormTool->isVisible());
+    FLeftGauge->setProgress(levels::meterReading(cycle.peaks.left));
+    FRightGauge->setProgress(levels::meterReading(cycle.peaks.right));
     if (DialogController->isVisible())
-        DialogController->setLevels(MusicGauge1->Progress(), MusicGauge2->Progress());
+        DialogController->setLevels(FLeftGauge->Progress(), FRightGauge->Progress());
 }
 
-void TForm1::dockPages() {
+void MainWindow::dockPages() {
     TLoadingForm indicator;
-    const QPoint centre = PageControl1->mapToGlobal(PageControl1->rect().center());
+    const QPoint centre = FPageStack->mapToGlobal(FPageStack->rect().center());
     indicator.move(centre - indicator.rect().center());
     indicator.show();
     QCoreApplication::processEvents();
@@ -272,26 +241,35 @@ void TForm1::dockPages() {
     for (TFormPanel* panel : FormPanels)
         panel->setCaption(QStringLiteral("フロート中です"));
 
-    AdvPolyList1->choose(1);
-    PageControl1->setCurrentIndex(0);
+    FPageList->choose(1);
+    FPageStack->setCurrentIndex(0);
     FDockingFinished = true;
 
     // The periodic work: the listen address every second.
-    Timer6 = new QTimer(this);
-    connect(Timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
-    Timer6->start(1000);
-    Timer6Timer();
+    FListenAddressTimer = new QTimer(this);
+    FListenAddressTimer->setObjectName(QStringLiteral("Timer6"));
+    connect(FListenAddressTimer, &QTimer::timeout, this, &MainWindow::showListenAddress);
+    FListenAddressTimer->start(1000);
+    showListenAddress();
 }
 
-int TForm1::shownPage() const {
-    return PageControl1->currentIndex() + 1;
+int MainWindow::shownPage() const {
+    return FPageStack->currentIndex() + 1;
 }
 
-int TForm1::FormValues(int selector, int current) const {
-    return controlPosition(FControls, selector).value_or(current);
+MixerControls& MainWindow::mixerControls() {
+    return FRuntime->controls();
 }
 
-void TForm1::BitFloatClick() {
+TSyncState& MainWindow::syncState() {
+    return FRuntime->syncState();
+}
+
+int MainWindow::FormValues(int selector, int current) const {
+    return controlPosition(FRuntime->controls(), selector).value_or(current);
+}
+
+void MainWindow::BitFloatClick() {
     TFormPanel* panel = formPanel(shownPage());
     QWidget* form = panel->Form();
     if (!form)
@@ -303,25 +281,29 @@ void TForm1::BitFloatClick() {
     form->raise();
 }
 
-void TForm1::FormsCloseProc(TPageForm* form) {
+void MainWindow::FormsCloseProc(TPageForm* form) {
     if (form && form->homePanel())
         form->homePanel()->SetForm(form);
 }
 
-void TForm1::ApplicationEvents1Exception(std::exception_ptr error) {
-    const QString text = errorText(error);
+void MainWindow::ApplicationEvents1Exception(std::exception_ptr error) {
+    showError(errorText(error), isSocketError(error));
+    // Any error ends a running broadcast, once the handler that raised it has returned.
+    if (FSession)
+        QMetaObject::invokeMethod(FSession.get(), &BroadcastSession::stopAfterError, Qt::QueuedConnection);
+}
+
+void MainWindow::showError(const QString& text, bool socketError) {
     try {
-        if (isSocketError(error))
+        if (socketError)
             LabelStatus->setText(text);
-        // Any error ends a running broadcast.
-        QMetaObject::invokeMethod(this, &TForm1::FinalBroadcastByMsg, Qt::QueuedConnection);
         DialogException->showError(text);
     } catch (...) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), text);
     }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!FormCloseQuery()) {
         event->ignore();
         return;
@@ -331,26 +313,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-bool TForm1::FormCloseQuery() {
+bool MainWindow::FormCloseQuery() {
     const QString title = message(u"MSG_CONFIRM");
     if (!FAskYesNo(title, message(u"MSG_CONFIRM_EXIT")))
         return false;
-    if (onAir()) {
-        // Leaving while on air ends the broadcast first; No keeps both running.
-        if (!FAskYesNo(title, message(u"MSG_CONFIRM_EXIT2")))
-            return false;
-        ManualDisconnect = true;
-        guarded([this] { FinalBroadcast(); });
-    }
+    // Leaving while on air ends the broadcast first; No keeps both running.
+    if (FSession->onAir() && !FAskYesNo(title, message(u"MSG_CONFIRM_EXIT2")))
+        return false;
     FStreamEndSign = true;
-    if (FRelayMixer)
-        FRelayMixer->StreamEndSign = true;
-    if (MeterThread)
-        MeterThread->stop();
+    FSession->close();
+    FRuntime->beginShutdown();
     return true;
 }
 
-void TForm1::FormClose() {
+void MainWindow::FormClose() {
     try {
         // Take every page out of its panel before the pages are freed.
         for (TFormPanel* panel : FormPanels)
@@ -360,24 +336,20 @@ void TForm1::FormClose() {
 
         saveSettings();
         // No periodic work may reach the objects freed below.
-        for (QTimer* timer : {Timer2, Timer3, Timer5, Timer6}) {
+        for (QTimer* timer : {FQueueMeterTimer, FListenAddressTimer}) {
             if (timer)
                 timer->stop();
         }
-        DialogReconnect->close();
-        MeterThread.reset();
-        FAudioGraph.reset();
-        waitForHandOffs();
+        DialogReconnect->hide();
+        FRuntime->shutdown();
+        FSession.reset();
 
-        FSyncs.reset();
-        FSyncState.reset();
         MessageCatalogue::install(nullptr);
         FMessages.reset();
         for (auto& page : Pages)
             page.reset();
         DialogController.reset();
         DialogException->hide();
-        RelayThread->postQuit();
 
         if (QFile::exists(ProgramFolder::file(QStringLiteral("moving.tmp"))))
             runMovingProcess(ProgramFolder::path());
@@ -386,43 +358,14 @@ void TForm1::FormClose() {
     }
 }
 
-void TForm1::applySettings() {
-    std::apply([this](auto*... page) { (page->apply(FSettings), ...); }, settingsPages());
-    // A device that is gone, or none stored, gives the default device.
-    DevCombo->setCurrentIndex(std::max(0, DevCombo->findText(FSettings.etc.device)));
-    if (FSettings.etc.font)
-        ChangeFont(fontFromRecord(*FSettings.etc.font));
-    restorePlacement();
-}
-
-void TForm1::restorePlacement() {
-    const WindowPlacement& placement = FSettings.placement;
-    if (!placement.left && !placement.top)
-        return;
-    const QPoint topLeft(placement.left.value_or(x()), placement.top.value_or(y()));
-    // Only a place where the window can be seen.
-    if (QGuiApplication::screenAt(topLeft + QPoint(20, 20)))
-        move(topLeft);
-}
-
 // Written once at exit: what the pages show now, over the copy loaded at start-up.
-void TForm1::saveSettings() {
+void MainWindow::saveSettings() {
     Settings settings = FSettings;
     std::apply([&settings](const auto*... page) { (page->collect(settings), ...); }, settingsPages());
     settings.etc.device = DevCombo->currentText();
     const QRect frame = frameGeometry();
     settings.placement = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1, isMaximized()};
     SettingsFile(settingsPath()).save(settings);
-}
-
-void TForm1::waitForHandOffs() {
-    // Blocks still on their way from the relay thread are acknowledged by the hub; give them a
-    // moment, then drain them for a bounded time so a stuck worker cannot hold the exit.
-    QThread::msleep(1000);
-    QElapsedTimer timer;
-    timer.start();
-    while (FSyncState->SyncCounter.load() > 0 && timer.elapsed() < 2500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 } // namespace velmaru

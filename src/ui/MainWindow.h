@@ -1,21 +1,16 @@
 #pragma once
 
 #include "audio/MeterThread.h"
-#include "audio/MixerControls.h"
 #include "audio/ScopeFrame.h"
-#include "audio/SyncState.h"
-#include "core/CurrentMode.h"
 #include "core/ListFiles.h"
 #include "core/Settings.h"
-#include "encoding/EncoderPlan.h"
+#include "session/BroadcastSession.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <array>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <tuple>
 
 class QComboBox;
 class QLabel;
@@ -30,40 +25,32 @@ class QTimer;
 
 namespace velmaru {
 
+class AudioRuntime;
 class MessageCatalogue;
-class TDialogDataFlow;
-class BroadcastOutput;
-class EncoderProcess;
-class OggHeaderCapture;
-class RecordingFile;
-class SourceConnection;
-class TACMEnc;
-class TAudioGraph;
-class TDialogReconnect;
-class WaveRecording;
+struct MixerControls;
+struct TSyncState;
 class TDialogACMMP3;
 class TDialogController;
+class TDialogDataFlow;
 class TDialogException;
+class TDialogReconnect;
 class TFormAdvance;
 class TFormEffect;
 class TFormGeneral;
 class TFormGraph;
 class TFormInternal;
+class TFormPanel;
 class TFormStream;
 class TFormTool;
 class TMusicGauge;
-class TRelayMixer;
-class TFormPanel;
-class TIIRCascader;
 class TPageForm;
 class TPageList;
-class TRelayThread;
-class TThreadSyncs;
 
-// The main window. It owns nearly all state of the program: the pages, the sound objects, the
-// queues and the sync hub. Construction brings the program up in a fixed order; closing asks for
-// confirmation and takes it down in a fixed order.
-class TForm1 : public QMainWindow {
+// The main window ("Form1"): it brings the program up in a fixed order, hosts the pages, shows the
+// meters and the broadcast's state, hands the pages' values to the broadcast session and answers its
+// questions, and takes the program down in a fixed order after the user confirmed. The sound
+// machinery is the audio runtime's and the broadcast the session's; the window only shows them.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -74,41 +61,33 @@ public:
     using AskYesNo = std::function<bool(const QString& title, const QString& text)>;
 
     // The program folder is the executable's unless another is given (tests run in their own).
-    explicit TForm1(const QString& programFolder = QString(), QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(const QString& programFolder = QString(), QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void setAskYesNo(AskYesNo ask) { FAskYesNo = std::move(ask); }
+    // Plain notices of the session (refusals); a message box unless replaced.
+    void setNotice(std::function<void(const QString&)> notice) { FNotice = std::move(notice); }
 
-    // Every error that escapes a handler, or that the hub reports, ends up here.
+    // Every error that escapes a handler ends up here; it ends a running broadcast.
     void ApplicationEvents1Exception(std::exception_ptr error);
     TDialogException* errorWindow() const { return DialogException.get(); }
     TDialogController* handController() const { return DialogController.get(); }
+    TDialogReconnect* reconnectWindow() const { return DialogReconnect.get(); }
 
     // Panels 1 ... 10 and pages 1 ... 9, in page-list order.
     TFormPanel* formPanel(int index) const { return FormPanels.at(static_cast<std::size_t>(index - 1)); }
     TPageForm* pageForm(int index) const { return Pages.at(static_cast<std::size_t>(index - 1)).get(); }
-    TPageList* pageList() const { return AdvPolyList1; }
+    TPageList* pageList() const { return FPageList; }
     int shownPage() const; // 1 ... 10
 
+    BroadcastSession& session() { return *FSession; }
+    AudioRuntime& runtime() { return *FRuntime; }
+    MixerControls& mixerControls();
+    TSyncState& syncState();
     bool StreamEndSign() const { return FStreamEndSign; }
-    // Whether the server connection is open.
-    bool onAir() const;
     bool dockingFinished() const { return FDockingFinished; }
-    TEncodeSet EnableEncode() const { return FEnableEncode; }
-    TSyncState& syncState() { return *FSyncState; }
-    MixerControls& mixerControls() { return FControls; }
-    QStringList MountCandidate() const { return FMountCandidate; }
-    QList<TServerAndPort> serverList() const { return FServerList; }
     // The answer to another program's request for a mixer position (or `current` when unknown).
     int FormValues(int selector, int current) const;
-
-    // The broadcast session.
-    void StartBroadcast();
-    void FinalBroadcast();
-    void BitFinalClick();
-    void setNotice(std::function<void(const QString&)> notice) { FNotice = std::move(notice); }
-    TDialogReconnect* reconnectWindow() const { return DialogReconnect.get(); }
-    qint64 sentAll() const { return SentAll; }
 
     void BitFloatClick();
     void DevReloadButtonClick();
@@ -123,8 +102,9 @@ private:
     // Start-up, in the order it runs.
     void FormCreate(const QString& programFolder);
     void createPages();
-    void detectEncoders();
-    void buildAudioGraph();
+    void buildSession();
+    void applySettings();
+    void restorePlacement();
     void FormShowed();
     void dockPages();
     void MeterProc();
@@ -134,14 +114,20 @@ private:
     // Shutdown.
     bool FormCloseQuery();
     void FormClose();
-    void waitForHandOffs();
-    void applySettings();
-    void restorePlacement();
     void saveSettings();
     // The pages that show values of the settings file.
     auto settingsPages() const {
         return std::tuple{FormGeneral, FormAdvance, FormStream, FormInternal, FormEffect, FormTool};
     }
+
+    // The broadcast as the window shows it.
+    BroadcastInputs broadcastInputs() const;
+    bool answerPrompt(const SessionPrompt& prompt);
+    void showSessionState(BroadcastSession::State state);
+    void showStatus(const StatusFigures& status);
+    void showError(const QString& text, bool socketError);
+    void EnableControls(bool enable);
+    void showListenAddress();
 
     // Controls and menus.
     void buildControls();
@@ -155,69 +141,21 @@ private:
     void ChangeFont(const QFont& font);
     static QFont fontFromRecord(const FontRecord& record);
     static FontRecord recordFromFont(const QFont& font);
-    void FinalBroadcastByMsg();
-    void buildSession();
-    void guarded(const std::function<void()>& action);
-    void notice(const QString& text);
-    StreamChoice streamChoiceFromPage() const;
-    bool startEncoder(const EncoderPlan& plan);
-    bool startInProcessEncoder(const EncoderPlan& plan);
-    void stopInProcessEncoder();
-    void createInProcessEncoder();
-    void finishSession();
-    void EnableControls(bool enable);
-    void Timer3Timer();
-    void Timer5Timer();
-    void Timer6Timer();
-    void SpeedReliefClick(bool down);
 
     AskYesNo FAskYesNo;
     std::function<void(const QString&)> FNotice;
-    // Session state.
-    std::unique_ptr<BroadcastOutput> FOutput;
-    std::unique_ptr<SourceConnection> FConnection;
-    std::unique_ptr<EncoderProcess> Encoder;
-    std::unique_ptr<TACMEnc> ACM;
-    QList<Mp3Profile> FAcmProfiles;
-    std::unique_ptr<RecordingFile> Mp3Log;
-    // The header pages of the current Ogg stream, for the offline mode's late listeners.
-    std::unique_ptr<OggHeaderCapture> OggHeader;
-    std::unique_ptr<WaveRecording> WaveLog;
-    std::unique_ptr<TDialogReconnect> DialogReconnect;
-    TCurrentMode CurrentEncode = TCurrentMode::cmMP3;
-    bool ManualDisconnect = false;
-    qint64 SentAll = 0;
-    qint64 FTransferredBefore = 0;
-    QTimer* Timer2 = nullptr; // meter queue display
-    QTimer* Timer3 = nullptr; // status while on air
-    QTimer* Timer5 = nullptr; // schedule
-    QTimer* Timer6 = nullptr; // listen address
+    std::unique_ptr<MessageCatalogue> FMessages;
+    // Declared before the pages: their controls write the runtime's values until they are gone.
+    std::unique_ptr<AudioRuntime> FRuntime;
+    std::unique_ptr<BroadcastSession> FSession;
     // "settings.ini" as loaded, with the font chosen since; the pages hold the values they show.
     Settings FSettings;
     bool FStreamEndSign = false;
     bool FShowedOnce = false;
     bool FDockingFinished = false;
 
-    std::unique_ptr<MessageCatalogue> FMessages;
     std::array<std::unique_ptr<TPageForm>, kPageCount> Pages;
     QList<TServerAndPort> FServerList;
-    QStringList FMountCandidate;
-    MixerControls FControls;
-    std::unique_ptr<TSyncState> FSyncState;
-    std::unique_ptr<TThreadSyncs> FSyncs;
-    std::unique_ptr<TIIRCascader> SubsonicFilterIIR;
-    std::unique_ptr<TIIRCascader> SoundFilterIIR;
-    TEncodeSet FEnableEncode;
-    std::unique_ptr<TRelayThread> RelayThread;
-    std::unique_ptr<TAudioGraph> FAudioGraph;
-    std::unique_ptr<TRelayMixer> FRelayMixer;
-    // What the relay thread runs each block with; none until the audio graph exists.
-    std::atomic<TRelayMixer*> FActiveRelayMixer{nullptr};
-    std::unique_ptr<TMeterThread> MeterThread;
-    // Written by the meter thread while it analyses, read by the main thread while it shows: the
-    // two never overlap, as the meter thread waits for the showing.
-    ScopeFrame FScopeFrame;
-    ScopeAnalyser FScopeAnalyser;
     TFormGeneral* FormGeneral = nullptr;
     TFormAdvance* FormAdvance = nullptr;
     TFormStream* FormStream = nullptr;
@@ -225,31 +163,38 @@ private:
     TFormEffect* FormEffect = nullptr;
     TFormGraph* FormGraph = nullptr;
     TFormTool* FormTool = nullptr;
+    // Written by the meter thread while it analyses, read by the main thread while it shows: the
+    // two never overlap, as the meter thread waits for the showing.
+    ScopeFrame FScopeFrame;
+    ScopeAnalyser FScopeAnalyser;
 
     // Windows created with the main window and living as long as it.
     std::unique_ptr<TDialogDataFlow> DialogDataFlow;
     std::unique_ptr<TDialogException> DialogException;
     std::unique_ptr<TDialogController> DialogController;
     std::unique_ptr<TDialogACMMP3> DialogACMMP3;
+    std::unique_ptr<TDialogReconnect> DialogReconnect;
 
-    // Controls (owned by the window through Qt parents).
-    TMusicGauge* MusicGauge1 = nullptr;
-    TMusicGauge* MusicGauge2 = nullptr;
+    // Controls (owned by the window through Qt parents); design names in quotes.
+    QTimer* FQueueMeterTimer = nullptr;    // "Timer2"
+    QTimer* FListenAddressTimer = nullptr; // "Timer6"
+    TMusicGauge* FLeftGauge = nullptr;     // "MusicGauge1"
+    TMusicGauge* FRightGauge = nullptr;    // "MusicGauge2"
     QLabel* LabelSpeed = nullptr;
     QLabel* LabelStatus = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QProgressBar* ProgressBar2 = nullptr;
+    QProgressBar* FActivityBar = nullptr;   // "ProgressBar1"
+    QProgressBar* FThroughputBar = nullptr; // "ProgressBar2"
     QPushButton* BitStart = nullptr;
     QPushButton* BitFinal = nullptr;
     QPushButton* SpeedRelief = nullptr;
-    TPageList* AdvPolyList1 = nullptr;
+    TPageList* FPageList = nullptr; // "AdvPolyList1"
     QPushButton* BitFloat = nullptr;
-    QStackedWidget* PageControl1 = nullptr;
+    QStackedWidget* FPageStack = nullptr; // "PageControl1"
     std::array<TFormPanel*, kPanelCount> FormPanels{};
     QLineEdit* EditCast = nullptr;
     QComboBox* DevCombo = nullptr;
     QPushButton* DevReloadButton = nullptr;
-    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QSystemTrayIcon* FTrayIcon = nullptr; // "TrayIcon1"
     QMenu* TrayMenu = nullptr;
     QAction* TrayStart = nullptr;
     QAction* TrayFinal = nullptr;

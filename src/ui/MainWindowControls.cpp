@@ -1,6 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include "audio/AudioGraph.h"
 #include "core/ServiceConfig.h"
 #include "ui/Artwork.h"
 #include "ui/DialogController.h"
@@ -54,7 +53,7 @@ QFont buttonFont(QFont font) {
 
 } // namespace
 
-void TForm1::buildControls() {
+void MainWindow::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ベルマル"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -71,7 +70,7 @@ void TForm1::buildControls() {
     // Left column: level meter, on-air indicators, start and stop.
     labelPanel(client, "PanelMeter", QStringLiteral("音量メーター"), QRect(18, 16, 128, 17));
     for (auto [gauge, name, x] :
-         {std::tuple{&MusicGauge1, "MusicGauge1", 17}, std::tuple{&MusicGauge2, "MusicGauge2", 112}}) {
+         {std::tuple{&FLeftGauge, "MusicGauge1", 17}, std::tuple{&FRightGauge, "MusicGauge2", 112}}) {
         *gauge = place(new TMusicGauge(client), name, x, 39, 33, 217);
         styleLevelGauge(**gauge, -400, 92, 74, Qt::yellow, QColor(0x00, 0xFF, 0x00),
                         QColor(0x00, 0x80, 0xFF));
@@ -93,14 +92,14 @@ void TForm1::buildControls() {
         bevel->setFrameShape(QFrame::HLine);
         bevel->setFrameShadow(QFrame::Sunken);
     }
-    ProgressBar1 = place(new QProgressBar(client), "ProgressBar1", 16, 263, 129, 17);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar2 = place(new QProgressBar(client), "ProgressBar2", 16, 288, 129, 17);
-    ProgressBar2->setRange(0, 20000);
-    ProgressBar2->setValue(0);
-    ProgressBar2->setTextVisible(false);
+    FActivityBar = place(new QProgressBar(client), "ProgressBar1", 16, 263, 129, 17);
+    FActivityBar->setRange(0, 100);
+    FActivityBar->setValue(0);
+    FActivityBar->setTextVisible(false);
+    FThroughputBar = place(new QProgressBar(client), "ProgressBar2", 16, 288, 129, 17);
+    FThroughputBar->setRange(0, 20000);
+    FThroughputBar->setValue(0);
+    FThroughputBar->setTextVisible(false);
     LabelSpeed = place(new QLabel(QStringLiteral("Speed"), client), "LabelSpeed", 15, 312, 130, 14);
     LabelSpeed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabelStatus = place(new QLabel(QStringLiteral("Status"), client), "LabelStatus", 15, 328, 130, 14);
@@ -119,7 +118,7 @@ void TForm1::buildControls() {
     SpeedRelief->setCheckable(true);
 
     // Middle column: the page list and the float button.
-    AdvPolyList1 =
+    FPageList =
         place(new TPageList(QStringLiteral("ラック"),
                             {{QStringLiteral("セッティング"), QStringLiteral("放送の基本設定")},
                              {QStringLiteral("コンソール"), QStringLiteral("ミキシングやメタデータ設定")},
@@ -133,18 +132,18 @@ void TForm1::buildControls() {
                             client),
               "AdvPolyList1", 152, 16, 177, 348);
     BitFloat = place(new QPushButton(QStringLiteral("フロート"), client), "BitFloat", 152, 368, 177, 29);
-    connect(BitFloat, &QPushButton::clicked, this, &TForm1::BitFloatClick);
+    connect(BitFloat, &QPushButton::clicked, this, &MainWindow::BitFloatClick);
 
     // Right side: the pages, one hosting panel each.
-    PageControl1 = place(new QStackedWidget(client), "PageControl1", 335, 18, 524, 377);
-    PageControl1->setFrameShape(QFrame::StyledPanel);
+    FPageStack = place(new QStackedWidget(client), "PageControl1", 335, 18, 524, 377);
+    FPageStack->setFrameShape(QFrame::StyledPanel);
     for (std::size_t i = 0; i < FormPanels.size(); ++i) {
-        FormPanels[i] = new TFormPanel(PageControl1);
+        FormPanels[i] = new TFormPanel(FPageStack);
         FormPanels[i]->setObjectName(QStringLiteral("FormPanel%1").arg(i + 1));
-        PageControl1->addWidget(FormPanels[i]);
+        FPageStack->addWidget(FormPanels[i]);
     }
-    connect(AdvPolyList1, &TPageList::pageChosen, PageControl1,
-            [this](int index) { PageControl1->setCurrentIndex(index - 1); });
+    connect(FPageList, &TPageList::pageChosen, FPageStack,
+            [this](int index) { FPageStack->setCurrentIndex(index - 1); });
 
     // Bottom rows: the listen address and the capture device.
     labelPanel(client, "Panel1", QStringLiteral("放送URL »　"), QRect(152, 401, 177, 21));
@@ -154,24 +153,24 @@ void TForm1::buildControls() {
     DevCombo = place(new QComboBox(client), "DevCombo", 335, 428, 377, 21);
     DevReloadButton =
         place(new QPushButton(QStringLiteral("更新"), client), "DevReloadButton", 718, 427, 141, 23);
-    connect(DevReloadButton, &QPushButton::clicked, this, &TForm1::DevReloadButtonClick);
-    connect(DevCombo, &QComboBox::activated, this, &TForm1::DevComboChange);
+    connect(DevReloadButton, &QPushButton::clicked, this, &MainWindow::DevReloadButtonClick);
+    connect(DevCombo, &QComboBox::activated, this, &MainWindow::DevComboChange);
 
     buildMenus();
     buildTray();
     setFixedSize(sizeHint());
 }
 
-void TForm1::buildMenus() {
+void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
     file->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
 
     QMenu* gadget = bar->addMenu(QStringLiteral("ガジェット(&G)"));
-    gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."), this, &TForm1::toggleHandController);
+    gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."), this, &MainWindow::toggleHandController);
     gadget->addAction(QStringLiteral("旧バージョンから設定を引っ越し(&I)..."));
     gadget->addAction(QStringLiteral("一言メッセージ(&M)..."));
-    gadget->addAction(QStringLiteral("フォント変更(&F)..."), this, &TForm1::MenuChangeFontClick);
+    gadget->addAction(QStringLiteral("フォント変更(&F)..."), this, &MainWindow::MenuChangeFontClick);
 
     QMenu* dataMenu = bar->addMenu(QStringLiteral("データ(&D)"));
     dataMenu->addAction(QStringLiteral("データフローダイアグラム(&D)..."), this,
@@ -191,37 +190,37 @@ void TForm1::buildMenus() {
     help->addSeparator();
     help->addAction(QStringLiteral("エンコーダエンジンについて(&E)..."));
     help->addAction(QStringLiteral("バージョンアップの確認(&C)..."));
-    help->addAction(QStringLiteral("バージョン情報(&V)..."), this, &TForm1::showVersionWindow);
+    help->addAction(QStringLiteral("バージョン情報(&V)..."), this, &MainWindow::showVersionWindow);
 }
 
-void TForm1::buildTray() {
+void MainWindow::buildTray() {
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
     TrayStart = TrayMenu->addAction(QStringLiteral("放送開始(&S)"));
     TrayFinal = TrayMenu->addAction(QStringLiteral("放送終了(&E)"));
     TrayFinal->setEnabled(false);
     TrayMenu->addSeparator();
-    TrayMenu->addAction(QStringLiteral("ハンドコントローラ(&C)..."), this, &TForm1::toggleHandController);
-    TrayMenu->addAction(QStringLiteral("メインフォーム(&M)..."), this, &TForm1::toggleMainForm);
+    TrayMenu->addAction(QStringLiteral("ハンドコントローラ(&C)..."), this, &MainWindow::toggleHandController);
+    TrayMenu->addAction(QStringLiteral("メインフォーム(&M)..."), this, &MainWindow::toggleMainForm);
     TrayMenu->addSeparator();
     TrayMenu->addAction(QStringLiteral("ヘルプ(&H)..."));
-    TrayMenu->addAction(QStringLiteral("バージョン情報(&V)..."), this, &TForm1::showVersionWindow);
+    TrayMenu->addAction(QStringLiteral("バージョン情報(&V)..."), this, &MainWindow::showVersionWindow);
     TrayMenu->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
 
-    TrayIcon1 = new QSystemTrayIcon(artwork::trayIdle(), this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(QStringLiteral("ベルマル"));
-    TrayIcon1->setContextMenu(TrayMenu);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    FTrayIcon = new QSystemTrayIcon(artwork::trayIdle(), this);
+    FTrayIcon->setObjectName(QStringLiteral("TrayIcon1"));
+    FTrayIcon->setToolTip(QStringLiteral("ベルマル"));
+    FTrayIcon->setContextMenu(TrayMenu);
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             toggleMainForm();
     });
     // Without a tray host (a bare X server) the program simply runs without the icon.
     if (QSystemTrayIcon::isSystemTrayAvailable())
-        TrayIcon1->show();
+        FTrayIcon->show();
 }
 
-void TForm1::toggleMainForm() {
+void MainWindow::toggleMainForm() {
     if (isVisible()) {
         hide();
         return;
@@ -231,7 +230,7 @@ void TForm1::toggleMainForm() {
     activateWindow();
 }
 
-void TForm1::toggleHandController() {
+void MainWindow::toggleHandController() {
     if (DialogController->isVisible()) {
         DialogController->close();
         return;
@@ -241,21 +240,13 @@ void TForm1::toggleHandController() {
     DialogController->show();
 }
 
-void TForm1::showVersionWindow() {
+void MainWindow::showVersionWindow() {
     TDialogSplash window(this);
     window.showOkButton();
     window.exec();
 }
 
-void TForm1::DevReloadButtonClick() {
-    DevCombo->clear();
-    // Row 0 stands for the sound server's default device; row R for device R - 1.
-    DevCombo->addItem(QStringLiteral("Default Device"));
-    if (FAudioGraph)
-        DevCombo->addItems(FAudioGraph->captureDeviceNames());
-}
-
-void TForm1::MenuChangeFontClick() {
+void MainWindow::MenuChangeFontClick() {
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font(), this);
     if (!ok)
@@ -264,7 +255,7 @@ void TForm1::MenuChangeFontClick() {
     FSettings.etc.font = recordFromFont(chosen);
 }
 
-QFont TForm1::fontFromRecord(const FontRecord& record) {
+QFont MainWindow::fontFromRecord(const FontRecord& record) {
     QFont font(record.Name);
     if (record.Size > 0)
         font.setPointSize(record.Size); // the size wins over the height
@@ -278,7 +269,7 @@ QFont TForm1::fontFromRecord(const FontRecord& record) {
     return font;
 }
 
-FontRecord TForm1::recordFromFont(const QFont& font) {
+FontRecord MainWindow::recordFromFont(const QFont& font) {
     FontRecord record;
     record.Name = font.family();
     record.Size = font.pointSize() > 0 ? font.pointSize() : 0;
@@ -290,7 +281,7 @@ FontRecord TForm1::recordFromFont(const QFont& font) {
     return record;
 }
 
-void TForm1::ChangeFont(const QFont& font) {
+void MainWindow::ChangeFont(const QFont& font) {
     setUpdatesEnabled(false);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != this)

@@ -1,25 +1,12 @@
-// The broadcast session of the main window: start, stop, the status tick, the listen address,
-// reconnection and the schedule.
+// The broadcast as the main window shows it: the session gets the pages' values and the window's
+// answers to its questions; the window shows the session's state, figures, errors and countdown.
 #include "ui/MainWindow.h"
 
-#include "audio/IIRFilter.h"
-#include "audio/MessageNumbers.h"
-#include "audio/RelayMixer.h"
-#include "audio/ThreadSyncs.h"
-#include "core/Errors.h"
-#include "core/MessageCatalogue.h"
+#include "audio/AudioRuntime.h"
 #include "core/ProgramFolder.h"
-#include "core/ServiceConfig.h"
-#include "encoding/BroadcastOutput.h"
-#include "encoding/EncoderPlan.h"
-#include "encoding/EncoderProcess.h"
-#include "encoding/OggHeaderCapture.h"
-#include "encoding/RecordingFile.h"
-#include "encoding/WaveRecording.h"
 #include "net/MountPoint.h"
-#include "net/SourceConnection.h"
-#include "session/SessionInputs.h"
 #include "ui/Artwork.h"
+#include "ui/DialogACMMP3.h"
 #include "ui/DialogController.h"
 #include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
@@ -28,294 +15,126 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QTimer>
-#include <sys/resource.h>
 
 namespace velmaru {
-namespace {
 
-QString refusalMessage(PrepareRefusal refusal) {
-    switch (refusal) {
-    case PrepareRefusal::InvalidBitrate:
-        return message(u"MSG_INVALID_BITRATE");
-    case PrepareRefusal::NotFoundAcm:
-        return message(u"MSG_NOTFOUNDACM");
-    case PrepareRefusal::AcmNotSelected:
-        return message(u"MSG_ACMNOTSELECT");
-    case PrepareRefusal::HighBitrateDeclined:
+void MainWindow::buildSession() {
+    FSession = std::make_unique<BroadcastSession>(*FRuntime, ProgramFolder::path());
+    FSession->setMountCandidates(readListFile(ProgramFolder::file(QStringLiteral("MountDictionary.ini"))));
+    FSession->setInputs([this] { return broadcastInputs(); });
+    FSession->setSchedule([this] { return FormAdvance->schedule(); });
+    FSession->setPrompt([this](const SessionPrompt& prompt) { return answerPrompt(prompt); });
+
+    const TEncodeSet encoders = FSession->availableEncoders();
+    if (encoders.contains(TCurrentMode::cmACM)) {
+        FormStream->setAcmProfiles(FSession->acmProfileNames(), FSession->acmDefaultProfile());
+        DialogACMMP3 = std::make_unique<TDialogACMMP3>(this);
+        connect(FormStream, &TFormStream::acmChangeRequested, DialogACMMP3.get(), &QDialog::exec);
+    }
+    FormStream->applyEncoderAvailability(encoders);
+
+    connect(FSession.get(), &BroadcastSession::stateChanged, this, &MainWindow::showSessionState);
+    connect(FSession.get(), &BroadcastSession::statusChanged, this, &MainWindow::showStatus);
+    connect(FSession.get(), &BroadcastSession::mountChanged, FormGeneral, &TFormGeneral::setMount);
+    connect(FSession.get(), &BroadcastSession::failed, this, &MainWindow::showError);
+
+    DialogReconnect = std::make_unique<TDialogReconnect>();
+    connect(FSession.get(), &BroadcastSession::reconnectCountdownStarted, DialogReconnect.get(),
+            &TDialogReconnect::showCountdown);
+    connect(FSession.get(), &BroadcastSession::reconnectCountdownTicked, DialogReconnect.get(),
+            &TDialogReconnect::showSecondsLeft);
+    connect(FSession.get(), &BroadcastSession::reconnectCountdownEnded, DialogReconnect.get(),
+            &TDialogReconnect::endCountdown);
+    connect(DialogReconnect.get(), &TDialogReconnect::cancelled, FSession.get(),
+            &BroadcastSession::cancelReconnect);
+
+    BroadcastSession* session = FSession.get();
+    connect(BitStart, &QPushButton::clicked, session, &BroadcastSession::start);
+    connect(BitFinal, &QPushButton::clicked, session, &BroadcastSession::stop);
+    connect(TrayStart, &QAction::triggered, session, &BroadcastSession::start);
+    connect(TrayFinal, &QAction::triggered, session, &BroadcastSession::stop);
+    connect(SpeedRelief, &QPushButton::toggled, session, &BroadcastSession::setRelief);
+
+    // The meter queue's length on the stream page.
+    FQueueMeterTimer = new QTimer(this);
+    FQueueMeterTimer->setObjectName(QStringLiteral("Timer2"));
+    connect(FQueueMeterTimer, &QTimer::timeout, this, [this] {
+        FormStream->setMeterQueueLength(static_cast<int>(FRuntime->syncState().MeterQueue.size()));
+    });
+    FQueueMeterTimer->start(1000);
+}
+
+BroadcastInputs MainWindow::broadcastInputs() const {
+    return {FormGeneral->sessionFields(), FormStream->streamChoice(), FormStream->recording(),
+            FormAdvance->reconnectPolicy()};
+}
+
+bool MainWindow::answerPrompt(const SessionPrompt& prompt) {
+    switch (prompt.kind) {
+    case SessionPrompt::Kind::Question:
+        return FAskYesNo(prompt.title, prompt.text);
+    case SessionPrompt::Kind::Notice:
+        if (FNotice)
+            FNotice(prompt.text);
+        else
+            QMessageBox::information(this, QApplication::applicationName(), prompt.text);
+        return false;
+    case SessionPrompt::Kind::Critical:
+        QMessageBox::critical(this, prompt.title, prompt.text);
+        return false;
+    }
+    return false;
+}
+
+void MainWindow::showSessionState(BroadcastSession::State state) {
+    using State = BroadcastSession::State;
+    switch (state) {
+    case State::Connecting:
+        BitStart->setEnabled(false);
+        BitFinal->setEnabled(true);
+        FTrayIcon->setIcon(artwork::trayOnAir());
+        break;
+    case State::OnAir:
+        DialogController->setOnAir(true);
+        EnableControls(false);
+        break;
+    case State::Stopping:
+        break;
+    case State::Idle:
+    case State::WaitingToReconnect:
+        BitStart->setEnabled(true);
+        BitFinal->setEnabled(false);
+        FTrayIcon->setIcon(artwork::trayIdle());
+        EnableControls(true);
+        DialogController->setOnAir(false);
         break;
     }
-    return {};
 }
 
-} // namespace
-
-void TForm1::buildSession() {
-    FOutput = std::make_unique<BroadcastOutput>();
-    FRelayMixer->Encoder = FOutput.get();
-    FConnection = std::make_unique<SourceConnection>();
-    // A server that hangs up while nothing is being written is noticed too.
-    connect(FConnection.get(), &SourceConnection::dropped, this, [this](const QString& reason) {
-        ApplicationEvents1Exception(std::make_exception_ptr(SocketError(reason.toStdString())));
-    });
-    DialogReconnect = std::make_unique<TDialogReconnect>([this] { guarded([this] { StartBroadcast(); }); });
-
-    Timer3 = new QTimer(this);
-    Timer3->setInterval(1000);
-    connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
-    Timer2 = new QTimer(this);
-    connect(Timer2, &QTimer::timeout, this, [this] {
-        FormStream->setMeterQueueLength(static_cast<int>(FSyncState ? FSyncState->MeterQueue.size() : 0));
-    });
-    Timer2->start(1000);
-    Timer5 = new QTimer(this);
-    connect(Timer5, &QTimer::timeout, this, [this] { guarded([this] { Timer5Timer(); }); });
-    Timer5->start(1000);
-
-    connect(BitStart, &QPushButton::clicked, this, [this] { guarded([this] { StartBroadcast(); }); });
-    connect(BitFinal, &QPushButton::clicked, this, [this] { guarded([this] { BitFinalClick(); }); });
-    connect(TrayStart, &QAction::triggered, this, [this] { guarded([this] { StartBroadcast(); }); });
-    connect(TrayFinal, &QAction::triggered, this, [this] { guarded([this] { BitFinalClick(); }); });
-    connect(SpeedRelief, &QPushButton::toggled, this, &TForm1::SpeedReliefClick);
+void MainWindow::showStatus(const StatusFigures& status) {
+    LabelSpeed->setText(status.speedText);
+    LabelStatus->setText(status.totalText);
+    FActivityBar->setValue(status.activity);
+    FThroughputBar->setValue(std::min(status.throughput, FThroughputBar->maximum()));
 }
 
-void TForm1::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (...) {
-        ApplicationEvents1Exception(std::current_exception());
-    }
-}
-
-void TForm1::notice(const QString& text) {
-    if (FNotice)
-        FNotice(text);
-    else
-        QMessageBox::information(this, QApplication::applicationName(), text);
-}
-
-bool TForm1::onAir() const {
-    return FConnection && FConnection->isOpen();
-}
-
-StreamChoice TForm1::streamChoiceFromPage() const {
-    StreamChoice choice = FormStream->streamChoice();
-    choice.acmProfiles = FAcmProfiles;
-    return choice;
-}
-
-void TForm1::StartBroadcast() {
-    if (FStreamEndSign)
-        return; // the program is closing
-    if (onAir())
-        throw std::runtime_error(message(u"MSG_ALREADY_START").toStdString());
-
-    SessionFields session = FormGeneral->sessionFields();
-    if (session.DType == ServerTypeIcecast) {
-        if (session.DMount.isEmpty() && FAskYesNo(message(u"MSG_NOTIFY"), message(u"MSG_LEAVE_MOUNTPOINT"))) {
-            session.DMount =
-                GetMountPoint(FMountCandidate, *QRandomGenerator::global(), QDateTime::currentDateTime());
-            FormGeneral->setMount(session.DMount);
-        }
-        if (session.DMount.isEmpty()) {
-            notice(message(u"MSG_ENTER_MOUNTPOINT"));
-            return;
-        }
-        if (!session.DMount.startsWith(QLatin1Char('/'))) {
-            session.DMount.prepend(QLatin1Char('/'));
-            FormGeneral->setMount(session.DMount);
-        }
-    }
-
-    const RecordingChoice recording = FormStream->recording();
-    if ((recording.wave || recording.encoded) && !QDir(recording.folder).exists()) {
-        notice(message(u"MSG_STREAMSAVE_NOTFOUND"));
-        return;
-    }
-
-    // Prepare the encoder.
-    SoundFilterIIR->setTag(0);
-    const PrepareResult prepared =
-        prepareEncoder(streamChoiceFromPage(), session.DServer, ServiceConfig::current().DirectoryDomain,
-                       [this] { return FAskYesNo(message(u"MSG_CONFIRM"), message(u"MSG_HIGH_BITRATE")); });
-    if (!prepared.plan) {
-        if (const QString text = refusalMessage(*prepared.refusal); !text.isEmpty())
-            notice(text);
-        return;
-    }
-    const EncoderPlan& plan = *prepared.plan;
-    if (plan.lowPassRate)
-        designSoundFilter(*SoundFilterIIR, *plan.lowPassRate);
-    if (plan.mode == TCurrentMode::cmOgg) {
-        session.DMount = oggMount(session.DMount);
-        FormGeneral->setMount(session.DMount);
-    }
-    CurrentEncode = plan.mode;
-    const QString baseName =
-        recordingBaseName(recording.folder, session.DTitle, QDateTime::currentDateTime());
-    if (recording.encoded)
-        Mp3Log = RecordingFile::create(baseName + plan.extension);
-    FSyncState->Mp3Log = Mp3Log.get();
-    if (recording.wave)
-        WaveLog = WaveRecording::create(baseName + QStringLiteral(".wav"));
-
-    BitStart->setEnabled(false);
-    BitFinal->setEnabled(true);
-    TrayIcon1->setIcon(artwork::trayOnAir());
-    FTransferredBefore = 0;
-
-    // Connect and send the request; a failure reaches the error handler, which stops the session.
-    FSyncState->ServerConnection = FConnection.get();
-    FConnection->open(buildSourceRequest(session, plan.description));
-
-    if (!startEncoder(plan))
-        return; // the in-process encoder refused its settings and the session has ended
-    FOutput->setConnected(true);
-
-    Timer3->start();
-    ManualDisconnect = false;
-    DialogController->setOnAir(true);
-    EnableControls(false);
-}
-
-bool TForm1::startEncoder(const EncoderPlan& plan) {
-    Encoder.reset();
-    if (plan.mode == TCurrentMode::cmACM)
-        return startInProcessEncoder(plan);
-
-    // The Ogg stream's header pages are kept for listeners who join late.
-    OggHeader = std::make_unique<OggHeaderCapture>();
-    OggHeaderCapture* headers = plan.mode == TCurrentMode::cmOgg ? OggHeader.get() : nullptr;
-    const auto output = [headers](const std::uint8_t* encoded, std::size_t bytes) {
-        if (headers)
-            headers->feed(reinterpret_cast<const char*>(encoded), static_cast<qsizetype>(bytes));
-        TThreadSyncs::postCopy(msg::Mp3Encoding, encoded, bytes);
-    };
-    // A missing or failing encoder leaves the broadcast connected with nothing to send.
-    Encoder = EncoderProcess::start(plan.commandLine, ProgramFolder::path(), output);
-    FOutput->attach(Encoder.get(), {}, WaveLog.get());
-    if (Encoder) {
-        // Once it runs, the encoder gets a higher priority (high in relief mode).
-        const pid_t pid = Encoder->pid();
-        QTimer::singleShot(1000, this, [this, pid] {
-            if (Encoder && Encoder->pid() == pid)
-                EncoderProcess::raisePriority(pid, SpeedRelief->isChecked());
-        });
-    }
-    return true;
-}
-
-void TForm1::BitFinalClick() {
-    ManualDisconnect = true;
-    FinalBroadcast();
-}
-
-void TForm1::FinalBroadcast() {
-    FOutput->detach();
-    if (FConnection->isOpen()) {
-        FSyncState->ServerConnection = nullptr;
-        try {
-            FConnection->close();
-        } catch (...) {
-            finishSession();
-            throw;
-        }
-    }
-    finishSession();
-}
-
-void TForm1::finishSession() {
-    FSyncState->ServerConnection = nullptr;
-    QThread::msleep(100);
-    if (Encoder) {
-        Encoder->stop();
-        Encoder.reset();
-    }
-    stopInProcessEncoder();
-    SoundFilterIIR->setTag(0);
-    if (const ReconnectSettings reconnect = FormAdvance->reconnectPolicy();
-        !ManualDisconnect && reconnect.enabled && !FStreamEndSign)
-        DialogReconnect->startCountdown(reconnect.seconds);
-    Timer3->stop();
-    if (WaveLog) {
-        WaveLog->finish();
-        WaveLog.reset();
-    }
-    FSyncState->Mp3Log = nullptr;
-    if (Mp3Log)
-        Mp3Log->close();
-    Mp3Log.reset();
-
-    LabelSpeed->setText(QStringLiteral("Speed"));
-    LabelStatus->setText(QStringLiteral("Status"));
-    ProgressBar1->setValue(0);
-    ProgressBar2->setValue(0);
-    BitStart->setEnabled(true);
-    BitFinal->setEnabled(false);
-    TrayIcon1->setIcon(artwork::trayIdle());
-    EnableControls(true);
-    DialogController->setOnAir(false);
-}
-
-void TForm1::FinalBroadcastByMsg() {
-    guarded([this] { FinalBroadcast(); });
-}
-
-void TForm1::EnableControls(bool enable) {
+void MainWindow::EnableControls(bool enable) {
     FormGeneral->setOnAir(!enable);
     FormStream->setOnAir(!enable);
     TrayStart->setEnabled(enable);
     TrayFinal->setEnabled(!enable);
 }
 
-void TForm1::Timer3Timer() {
-    const qint64 total = FConnection->sentBytes();
-    const qint64 sendSize = total - FTransferredBefore;
-    FTransferredBefore = total;
-    const int activity = ProgressBar1->value() + 15;
-    ProgressBar1->setValue(activity >= 100 ? 0 : activity);
-    ProgressBar2->setValue(static_cast<int>(std::min<qint64>(sendSize, ProgressBar2->maximum())));
-    SentAll += sendSize;
-    LabelSpeed->setText(QString::asprintf("%.03f kbps", static_cast<double>(sendSize) * 8 / 1024));
-    LabelStatus->setText(QString::asprintf("Total of %.04f MB sent", static_cast<double>(SentAll) / 1048576));
-    if (Mp3Log && Mp3Log->failed()) {
-        // The disk is full: the recording ends, the broadcast goes on.
-        FSyncState->Mp3Log = nullptr;
-        Mp3Log.reset();
-    }
-}
-
-void TForm1::Timer6Timer() {
+void MainWindow::showListenAddress() {
     const SessionFields fields = FormGeneral->sessionFields();
     EditCast->setText(listenAddress(fields.DType, fields.DServer, fields.DPort, fields.DMount));
-}
-
-void TForm1::Timer5Timer() {
-    const BroadcastSchedule schedule = FormAdvance->schedule();
-    QDateTime now = QDateTime::currentDateTime();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    if (schedule.start.enabled && schedule.start.at == now)
-        StartBroadcast();
-    if (schedule.end.enabled && schedule.end.at == now) {
-        ManualDisconnect = true;
-        FinalBroadcast();
-    }
-}
-
-void TForm1::SpeedReliefClick(bool down) {
-    if (Encoder)
-        EncoderProcess::raisePriority(Encoder->pid(), down);
-    // Refused without privilege: then nothing changes.
-    setpriority(PRIO_PROCESS, 0, down ? -10 : 0);
 }
 
 } // namespace velmaru

@@ -1,4 +1,6 @@
 #include "ui/MainWindow.h"
+#include "audio/MixerControls.h"
+#include "audio/SyncState.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "support/Controls.h"
@@ -44,7 +46,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
             QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
-        window = std::make_unique<TForm1>(folder.path());
+        window = std::make_unique<MainWindow>(folder.path());
         window->setAskYesNo([this](const QString&, const QString& text) {
             questions << text;
             return answer;
@@ -60,7 +62,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
     QStringList questions;
     bool answer = false;
 };
@@ -105,7 +107,7 @@ TEST_F(MainWindowTest, PagesAreDockedAndChosenFromTheList) {
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("ラック"));
     EXPECT_FALSE(list->item(0)->flags() & Qt::ItemIsSelectable);
     EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("セッティング")));
-    for (int i = 1; i <= TForm1::kPageCount; ++i)
+    for (int i = 1; i <= MainWindow::kPageCount; ++i)
         EXPECT_EQ(window->formPanel(i)->Form(), window->pageForm(i)) << i;
     EXPECT_EQ(window->formPanel(10)->Form(), nullptr);
     EXPECT_EQ(window->shownPage(), 1);
@@ -171,7 +173,7 @@ TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
     EXPECT_EQ(saved.value(QStringLiteral("Form1"), QStringLiteral("Bottom")),
               QString::number(frame.bottom() + 1));
 
-    window = std::make_unique<TForm1>(folder.path());
+    window = std::make_unique<MainWindow>(folder.path());
     EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8123);
 }
 
