@@ -93,20 +93,20 @@ void TFormAdvance::buildMixing() {
     } channels[] = {
         {{QStringLiteral("VolumeLive"), QStringLiteral("BitLiveN"), QStringLiteral("EditLiveValue"),
           QStringLiteral("SpeedLiveMute"), QStringLiteral("Live"), FullLevel, c.liveFader, c.liveMute, true},
-         &VolumeLive},
+         &FLiveFader},
         {{QStringLiteral("VolumePlayer"), QStringLiteral("BitPlayerN"), QStringLiteral("EditPlayerValue"),
           QStringLiteral("SpeedPlayerMute"), QStringLiteral("Player"), HalfLevel, c.playerFader, c.playerMute,
           true},
-         &VolumePlayer},
+         &FPlayerFader},
         // The voice-chat link is not available, so its channel only shows where it would be.
         {{QStringLiteral("VolumeSkype"), QStringLiteral("BitSkypeN"), QStringLiteral("EditSkypeValue"),
           QStringLiteral("SpeedSkypeMute"), QStringLiteral("---"), HalfLevel, c.voiceChatFader,
           c.voiceChatMute, false},
-         &VolumeSkype},
+         &FVoiceChatFader},
         {{QStringLiteral("VolumeVMix"), QStringLiteral("BitVMixN"), QStringLiteral("EditVMixValue"),
           QStringLiteral("SpeedVMixMute"), QStringLiteral("Virtual Mix"), HalfLevel, c.loopbackFader,
           c.loopbackMute, true},
-         &VolumeVMix},
+         &FLoopbackFader},
     };
     int x = 6;
     for (const auto& channel : channels) {
@@ -114,7 +114,7 @@ void TFormAdvance::buildMixing() {
         strip->setGeometry(x, 22, ChannelWidth, 339);
         x += ChannelWidth + 3;
         *channel.fader = strip->slider();
-        if (channel.fader == &VolumeLive)
+        if (channel.fader == &FLiveFader)
             SpeedLiveMute = strip->muteButton();
     }
 }
@@ -159,17 +159,18 @@ void TFormAdvance::apply(const Settings& settings) {
     // Whether automatic sending is offered at all, not whether it is on.
     ButtonSendMetaAuto->setEnabled(settings.meta.autoSendEnabled);
     const MixingSettings& mixing = settings.mixing;
-    VolumeLive->setValue(mixing.live);
-    VolumePlayer->setValue(mixing.player);
-    VolumeSkype->setValue(mixing.voiceChat);
-    VolumeVMix->setValue(mixing.loopback);
+    FLiveFader->setValue(mixing.live);
+    FPlayerFader->setValue(mixing.player);
+    FVoiceChatFader->setValue(mixing.voiceChat);
+    FLoopbackFader->setValue(mixing.loopback);
 }
 
 void TFormAdvance::collect(Settings& settings) const {
     settings.reconnect = reconnectPolicy();
     settings.meta.source = metaSourceIndex();
     settings.meta.autoSendEnabled = ButtonSendMetaAuto->isEnabled();
-    settings.mixing = {VolumeLive->value(), VolumePlayer->value(), VolumeSkype->value(), VolumeVMix->value()};
+    settings.mixing = {FLiveFader->value(), FPlayerFader->value(), FVoiceChatFader->value(),
+                       FLoopbackFader->value()};
 }
 
 ReconnectSettings TFormAdvance::reconnectPolicy() const {

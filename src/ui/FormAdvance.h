@@ -66,10 +66,10 @@ private:
     QTimeEdit* AutoEndTimePicker = nullptr;
 
     // "ミキシング": the faders, and the live channel's mute that the other pages' mutes follow.
-    QSlider* VolumeLive = nullptr;
-    QSlider* VolumePlayer = nullptr;
-    QSlider* VolumeSkype = nullptr;
-    QSlider* VolumeVMix = nullptr;
+    QSlider* FLiveFader = nullptr;      // "VolumeLive"
+    QSlider* FPlayerFader = nullptr;    // "VolumePlayer"
+    QSlider* FVoiceChatFader = nullptr; // "VolumeSkype"
+    QSlider* FLoopbackFader = nullptr;  // "VolumeVMix"
     QToolButton* SpeedLiveMute = nullptr;
 
     // "メタデータ"

@@ -49,50 +49,49 @@ void TFormInternal::buildPlayer() {
 
     QGroupBox* preamp = makeGroup(player, QStringLiteral("GroupIntlPre"), QStringLiteral("プリアンプ"),
                                   QRect(240, 16, 88, 232));
-    IntlPreScrollBar = makePreamp(preamp, QStringLiteral("IntlPreScrollBar"), QRect(10, 20, 22, 150),
-                                  FControls.playerPreamp);
-    makeNeutralButton(preamp, QStringLiteral("BitIntlPreN"), {IntlPreScrollBar}, 0)
-        ->setGeometry(8, 176, 72, 24);
-    SpeedInternalMute = makeMuteButton(preamp, QStringLiteral("SpeedInternalMute"), FControls.playerPageMute);
-    SpeedInternalMute->setGeometry(8, 202, 72, 24);
+    FPlayerPreamp = makePreamp(preamp, QStringLiteral("IntlPreScrollBar"), QRect(10, 20, 22, 150),
+                               FControls.playerPreamp);
+    makeNeutralButton(preamp, QStringLiteral("BitIntlPreN"), {FPlayerPreamp}, 0)->setGeometry(8, 176, 72, 24);
+    FPlayerMute = makeMuteButton(preamp, QStringLiteral("SpeedInternalMute"), FControls.playerPageMute);
+    FPlayerMute->setGeometry(8, 202, 72, 24);
 
     placeControl(new QLabel(QStringLiteral("モニター音量:"), player), QStringLiteral("LabelMonitor"),
                  QRect(240, 254, 88, 20));
     // Hundredths of a dB; at -5000 and below the monitor is off.
-    InternalVolume = makeVerticalSlider(player, QStringLiteral("InternalVolume"), -5001, 0, false);
-    InternalVolume->setGeometry(272, 276, 24, 86);
-    InternalVolume->setValue(0);
-    bindLevel(InternalVolume, FControls.playerMonitor);
+    FPlayerMonitor = makeVerticalSlider(player, QStringLiteral("InternalVolume"), -5001, 0, false);
+    FPlayerMonitor->setGeometry(272, 276, 24, 86);
+    FPlayerMonitor->setValue(0);
+    bindLevel(FPlayerMonitor, FControls.playerMonitor);
 }
 
 void TFormInternal::buildTrims() {
     QGroupBox* loopback = makeGroup(this, QStringLiteral("GroupVMix"),
                                     QStringLiteral("バーチャルミックス(Vista以降)"), QRect(344, 4, 176, 150));
-    ScrollVMix = makeTrim(loopback, QStringLiteral("ScrollVMix"), FControls.loopbackTrim);
+    FLoopbackTrim = makeTrim(loopback, QStringLiteral("ScrollVMix"), FControls.loopbackTrim);
 
     // "工事中": the voice-chat link is not available.
     QGroupBox* voiceChatGroup =
         makeGroup(this, QStringLiteral("GroupBox2"), QStringLiteral("工事中"), QRect(344, 158, 176, 150));
-    ScrollDest = makeTrim(voiceChatGroup, QStringLiteral("ScrollDest"), FControls.voiceChatTrim);
+    FVoiceChatTrim = makeTrim(voiceChatGroup, QStringLiteral("ScrollDest"), FControls.voiceChatTrim);
     voiceChatGroup->setEnabled(false);
 }
 
 void TFormInternal::apply(const Settings& settings) {
     const PlayerSettings& player = settings.player;
-    SpeedInternalMute->setChecked(player.mute);
-    IntlPreScrollBar->setValue(player.preampPosition);
-    InternalVolume->setValue(player.monitorVolume);
-    ScrollDest->setValue(player.voiceChatTrim);
-    ScrollVMix->setValue(player.loopbackTrim);
+    FPlayerMute->setChecked(player.mute);
+    FPlayerPreamp->setValue(player.preampPosition);
+    FPlayerMonitor->setValue(player.monitorVolume);
+    FVoiceChatTrim->setValue(player.voiceChatTrim);
+    FLoopbackTrim->setValue(player.loopbackTrim);
 }
 
 void TFormInternal::collect(Settings& settings) const {
     PlayerSettings& player = settings.player;
-    player.mute = SpeedInternalMute->isChecked();
-    player.preampPosition = IntlPreScrollBar->value();
-    player.monitorVolume = InternalVolume->value();
-    player.voiceChatTrim = ScrollDest->value();
-    player.loopbackTrim = ScrollVMix->value();
+    player.mute = FPlayerMute->isChecked();
+    player.preampPosition = FPlayerPreamp->value();
+    player.monitorVolume = FPlayerMonitor->value();
+    player.voiceChatTrim = FVoiceChatTrim->value();
+    player.loopbackTrim = FLoopbackTrim->value();
 }
 
 void TFormInternal::toggleLiveMute() {

@@ -40,13 +40,13 @@ private:
     void buildTrims();
 
     // "プレイヤー"
-    QSlider* IntlPreScrollBar = nullptr;
-    QToolButton* SpeedInternalMute = nullptr;
-    QSlider* InternalVolume = nullptr;
+    QSlider* FPlayerPreamp = nullptr;   // "IntlPreScrollBar"
+    QToolButton* FPlayerMute = nullptr; // "SpeedInternalMute"
+    QSlider* FPlayerMonitor = nullptr;  // "InternalVolume"
     // "バーチャルミックス(Vista以降)"
-    QSlider* ScrollVMix = nullptr;
+    QSlider* FLoopbackTrim = nullptr; // "ScrollVMix"
     // The voice-chat link's trim, disabled by design.
-    QSlider* ScrollDest = nullptr;
+    QSlider* FVoiceChatTrim = nullptr; // "ScrollDest"
     // "ライブミュート"
     QToolButton* SpeedLiveMute = nullptr;
 
