@@ -4,6 +4,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "support/Controls.h"
+#include "support/WaitUntil.h"
 #include "ui/DialogController.h"
 #include "ui/DialogException.h"
 #include "ui/FormPanel.h"
@@ -27,17 +28,11 @@
 #include <stdexcept>
 
 using namespace velmaru;
+using namespace std::chrono_literals;
 using velmaru::test::control;
+using velmaru::test::waitUntil;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -52,7 +47,7 @@ protected:
             return answer;
         });
         window->show();
-        ASSERT_TRUE(waitFor([this] { return window->dockingFinished(); }));
+        ASSERT_TRUE(waitUntil([this] { return window->dockingFinished(); }, 5s));
     }
 
     void clickPageRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -137,7 +132,7 @@ TEST_F(MainWindowTest, FloatingPageDocksBackWhenClosed) {
     EXPECT_EQ(window->formPanel(2)->Form(), nullptr);
 
     page->close();
-    ASSERT_TRUE(waitFor([&] { return window->formPanel(2)->Form() == page; }));
+    ASSERT_TRUE(waitUntil([&] { return window->formPanel(2)->Form() == page; }, 5s));
     EXPECT_FALSE(page->isWindow());
     EXPECT_TRUE(page->isVisible());
 }

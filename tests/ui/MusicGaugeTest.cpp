@@ -1,4 +1,5 @@
 #include "ui/MusicGauge.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -186,15 +187,9 @@ TEST_F(MusicGaugeTest, RepaintsOnlyWhenTheBarOrThePeakLineMoves) {
 
 TEST_F(MusicGaugeTest, RaisingThePeakAgainRestartsTheWholeHold) {
     gauge->setPeakHoldTime(60); // 960 ms
-    const auto waitFor = [](int ms) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    };
     gauge->setProgress(0);
     shot();
-    waitFor(300);
+    test::runEventsFor(std::chrono::milliseconds(300));
     ASSERT_EQ(gauge->Peak(), 100.0);
     shot(); // the same reading renews the held peak
     QElapsedTimer sinceRenewal;
