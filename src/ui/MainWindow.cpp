@@ -124,7 +124,6 @@ void TForm1::FormCreate(const QString& programFolder) {
         [this](std::exception_ptr error) { ApplicationEvents1Exception(error); });
 
     SubsonicFilterIIR = std::make_unique<TIIRCascader>(makeSubsonicFilter());
-    SoundFilterIIR = std::make_unique<TIIRCascader>(makeSoundFilter());
 
     detectEncoders();
 
@@ -229,7 +228,7 @@ void TForm1::buildAudioGraph() {
     FRelayMixer = std::make_unique<TRelayMixer>(
         FControls,
         TRelayMixer::Graph{&graph.playerMixer(), &graph.voiceChatMixer(), &graph.loopbackMixer(),
-                           &graph.monitor(), SubsonicFilterIIR.get(), SoundFilterIIR.get()},
+                           &graph.monitor(), SubsonicFilterIIR.get(), &SoundFilter},
         FSyncState->SyncCounter);
     FActiveRelayMixer.store(FRelayMixer.get());
 }

@@ -3,6 +3,7 @@
 #include "audio/MeterThread.h"
 #include "audio/MixerControls.h"
 #include "audio/ScopeFrame.h"
+#include "audio/SoundFilterSlot.h"
 #include "audio/SyncState.h"
 #include "core/CurrentMode.h"
 #include "core/ListFiles.h"
@@ -202,7 +203,7 @@ private:
     std::unique_ptr<TSyncState> FSyncState;
     std::unique_ptr<TThreadSyncs> FSyncs;
     std::unique_ptr<TIIRCascader> SubsonicFilterIIR;
-    std::unique_ptr<TIIRCascader> SoundFilterIIR;
+    SoundFilterSlot SoundFilter;
     TEncodeSet FEnableEncode;
     std::unique_ptr<TRelayThread> RelayThread;
     std::unique_ptr<TAudioGraph> FAudioGraph;

@@ -194,7 +194,7 @@ void TForm1::StartBroadcast() {
     }
 
     // Prepare the encoder.
-    SoundFilterIIR->setTag(0);
+    SoundFilter.clear();
     const PrepareResult prepared =
         prepareEncoder(streamChoiceFromPage(), session.DServer, ServiceConfig::current().DirectoryDomain,
                        [this] { return FAskYesNo(message(u"MSG_CONFIRM"), message(u"MSG_HIGH_BITRATE")); });
@@ -205,7 +205,7 @@ void TForm1::StartBroadcast() {
     }
     const EncoderPlan& plan = *prepared.plan;
     if (plan.lowPassRate)
-        designSoundFilter(*SoundFilterIIR, *plan.lowPassRate);
+        SoundFilter.design(*plan.lowPassRate);
     if (plan.mode == TCurrentMode::cmOgg) {
         session.DMount = oggMount(session.DMount);
         program.setValue(QStringLiteral("Mount"), session.DMount);
@@ -291,7 +291,7 @@ void TForm1::finishSession() {
         Encoder.reset();
     }
     stopInProcessEncoder();
-    SoundFilterIIR->setTag(0);
+    SoundFilter.clear();
     if (!ManualDisconnect && FormAdvance->CheckReconnect->isChecked() && !FStreamEndSign)
         DialogReconnect->startCountdown(FormAdvance->SpinReconnect->value());
     Timer3->stop();
