@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config clang-format ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libpulse-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
@@ -29,17 +29,23 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build() { # build dir, build type, extra cmake args...
-  local dir=$1 type=$2
-  shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
-  cmake --build "$dir"
+build() { # build dir, build type, target ("" for all), extra cmake args...
+  local dir=$1 type=$2 target=$3
+  shift 3
+  # With a compiler cache a later run compiles only what changed, in every tree.
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$PWD"
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@"
+  cmake --build "$dir" ${target:+--target "$target"}
 }
 
 case "${1:-}" in
   run)
     install_missing
-    build build Release
+    build build Release ""
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "No display found: starting VelMaru on a virtual X server (xvfb-run)."
       exec xvfb-run -a build/bin/velmaru
@@ -48,11 +54,14 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    build build Release
-    build build-asan Debug -DVELMARU_SANITIZE=ON
+    build build Release ""
+    build build-asan Debug "" -DVELMARU_SANITIZE=ON
+    # ThreadSanitizer: only the tests of the folders that run threads.
+    build build-tsan Debug tsan_tests -DVELMARU_TSAN=ON
     status=0
     ctest --test-dir build --output-on-failure || status=1
     ctest --test-dir build-asan --output-on-failure -L unit || status=1
+    ctest --test-dir build-tsan --output-on-failure || status=1
     exit $status
     ;;
   *)

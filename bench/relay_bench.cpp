@@ -16,12 +16,14 @@ using namespace velmaru;
 namespace {
 
 std::vector<std::int16_t> tone(AudioFormat format, double hz, int ms) {
-    const std::size_t frames = static_cast<std::size_t>(format.sampleRate) * static_cast<std::size_t>(ms) / 1000;
+    const std::size_t frames =
+        static_cast<std::size_t>(format.sampleRate) * static_cast<std::size_t>(ms) / 1000;
     std::vector<std::int16_t> samples(frames * static_cast<std::size_t>(format.channels));
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>(
-            9000 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i / static_cast<std::size_t>(format.channels)) /
-                            format.sampleRate));
+            9000 *
+            std::sin(2 * std::numbers::pi * hz *
+                     static_cast<double>(i / static_cast<std::size_t>(format.channels)) / format.sampleRate));
     return samples;
 }
 
@@ -48,9 +50,9 @@ void BM_RelayBlockAllSources(benchmark::State& state) {
     FedMixer player({44100, 2}, 440), voice({16000, 1}, 300), loopback({48000, 2}, 880);
     PushStream playback({44100, 2});
     TIIRCascader subsonic = makeSubsonicFilter();
-    TIIRCascader sound = makeSoundFilter();
+    SoundFilterSlot sound;
     if (state.range(0) != 0)
-        designSoundFilter(sound, 22050);
+        sound.design(22050);
     TSyncState syncState;
     TThreadSyncs hub(syncState, controls, [] { return true; }, {});
     TRelayMixer relay(controls, {&player.mixer, &voice.mixer, &loopback.mixer, &playback, &subsonic, &sound},
@@ -72,8 +74,9 @@ void BM_RelayBlockAllSources(benchmark::State& state) {
         QCoreApplication::processEvents(); // the hub's handlers run on the main thread, not here
         state.ResumeTiming();
     }
-    state.counters["us_per_block"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_block"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 0.1, benchmark::Counter::kIsRate);
 }

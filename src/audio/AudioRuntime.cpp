@@ -8,8 +8,7 @@ namespace velmaru {
 
 AudioRuntime::AudioRuntime(Showing internalPageShowing)
     : FSyncState(std::make_unique<TSyncState>()),
-      FSubsonicFilter(std::make_unique<TIIRCascader>(makeSubsonicFilter())),
-      FSoundFilter(std::make_unique<TIIRCascader>(makeSoundFilter())) {
+      FSubsonicFilter(std::make_unique<TIIRCascader>(makeSubsonicFilter())) {
     // Queues and the hub exist before any thread that posts to them.
     FSyncs = std::make_unique<TThreadSyncs>(*FSyncState, FControls, std::move(internalPageShowing),
                                             [this](std::exception_ptr error) {
@@ -24,7 +23,7 @@ AudioRuntime::AudioRuntime(Showing internalPageShowing)
     FRelayMixer = std::make_unique<TRelayMixer>(
         FControls,
         TRelayMixer::Graph{&FGraph->playerMixer(), &FGraph->voiceChatMixer(), &FGraph->loopbackMixer(),
-                           &FGraph->monitor(), FSubsonicFilter.get(), FSoundFilter.get()},
+                           &FGraph->monitor(), FSubsonicFilter.get(), &FSoundFilter},
         FSyncState->SyncCounter);
     FActiveRelayMixer.store(FRelayMixer.get());
 }
@@ -60,15 +59,15 @@ void AudioRuntime::setEncodedSinks(EncodedSink* server, EncodedSink* recording) 
 }
 
 void AudioRuntime::designSoundFilter(int outputRateHz) {
-    velmaru::designSoundFilter(*FSoundFilter, outputRateHz);
+    FSoundFilter.design(outputRateHz);
 }
 
 void AudioRuntime::clearSoundFilter() {
-    FSoundFilter->setTag(0);
+    FSoundFilter.clear();
 }
 
 bool AudioRuntime::soundFilterActive() const {
-    return FSoundFilter->tag() > 0;
+    return FSoundFilter.active();
 }
 
 void AudioRuntime::startMeters(TMeterThread::Hooks hooks) {

@@ -6,6 +6,7 @@
 #include "audio/MixerControls.h"
 #include "audio/RelayMixer.h"
 #include "audio/RelayThread.h"
+#include "audio/SoundFilterSlot.h"
 #include "audio/SyncState.h"
 #include "audio/ThreadSyncs.h"
 
@@ -77,7 +78,8 @@ private:
     std::unique_ptr<TThreadSyncs> FSyncs;
     WriteFailure FWriteFailure;
     std::unique_ptr<TIIRCascader> FSubsonicFilter;
-    std::unique_ptr<TIIRCascader> FSoundFilter;
+    // Published to the relay thread; a new design never changes a filter the relay thread may run.
+    SoundFilterSlot FSoundFilter;
     std::unique_ptr<TRelayThread> FRelayThread;
     std::unique_ptr<TAudioGraph> FGraph;
     std::unique_ptr<TRelayMixer> FRelayMixer;

@@ -39,13 +39,11 @@ std::size_t EffectChain::size() const {
 void EffectChain::publish(Snapshot next) {
     FRetired.push_back(
         FCurrent.exchange(std::make_shared<const Snapshot>(std::move(next)), std::memory_order_acq_rel));
-    // A retired list nobody else holds can no longer be reached by the capture thread.
-    std::erase_if(FRetired, [](const std::shared_ptr<const Snapshot>& list) {
-        if (list.use_count() != 1)
-            return false;
-        std::atomic_thread_fence(std::memory_order_acquire); // the capture thread's last use happened before
-        return true;
-    });
+    // A retired list nobody else holds can no longer be reached by the capture thread. Dropping the
+    // last reference acquires the count the capture thread released, so its last use happens before
+    // the free.
+    std::erase_if(FRetired,
+                  [](const std::shared_ptr<const Snapshot>& list) { return list.use_count() == 1; });
 }
 
 void EffectChain::process(std::int16_t* samples, std::size_t frames, int channels) const {

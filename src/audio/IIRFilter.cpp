@@ -114,7 +114,6 @@ TIIRCascader makeSoundFilter() {
 }
 
 void designSoundFilter(TIIRCascader& filter, int outputRateHz) {
-    filter.setTag(1);
     filter.setFilterType(TIIRFilterType::iftLPF);
     filter.setFc1(levels::roundEven(outputRateHz / kSoundCornerDivisor) / audio_block::kSampleRate);
     filter.Ready();

@@ -73,7 +73,7 @@ public:
     void setFc2(double fc) { Ffc2 = fc; }
     std::uint32_t blocks() const { return FBlocks; }
     void setBlocks(std::uint32_t blocks) { FBlocks = blocks; }
-    // Free for the user; the relay loop switches its low-pass on with a tag above 0.
+    // Free for the user.
     int tag() const { return FTag; }
     void setTag(int tag) { FTag = tag; }
 
@@ -97,7 +97,8 @@ private:
 TIIRCascader makeSubsonicFilter();
 // The encoder's band limit: 4 low-pass sections, corner unset, not built until designSoundFilter.
 TIIRCascader makeSoundFilter();
-// Switches the sound filter on with its corner at the encoder's output rate / 2.6 and builds it.
+// Puts the sound filter's corner at the encoder's output rate / 2.6 and builds it. The relay thread
+// runs it only through a SoundFilterSlot, which never has it redesigned in place.
 void designSoundFilter(TIIRCascader& filter, int outputRateHz);
 
 } // namespace velmaru

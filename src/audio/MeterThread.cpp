@@ -1,5 +1,7 @@
 #include "audio/MeterThread.h"
 
+#include "audio/SanitizerHandOff.h"
+
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -83,9 +85,11 @@ bool TMeterThread::onMainThread(const std::function<void(Cycle&)>& step) {
         return true;
     auto done = std::make_shared<bool>(false);
     std::shared_ptr<Shared> shared = FShared;
+    markHandedOff(shared.get());
     QMetaObject::invokeMethod(
         FMainThread,
         [shared, done, step] {
+            takeHandedOff(shared.get());
             if (!shared->stopping.load())
                 step(shared->cycle);
             {

@@ -111,15 +111,17 @@ void TRelayMixer::process(HeapBlock& block) {
         const double gs = c.voiceChatMute.load()
                               ? 0.0
                               : barGain(c.voiceChatTrim.load()) * faderFraction(c.voiceChatFader.load());
-        const double gv =
-            c.loopbackMute.load() ? 0.0 : barGain(c.loopbackTrim.load()) * faderFraction(c.loopbackFader.load());
+        const double gv = c.loopbackMute.load()
+                              ? 0.0
+                              : barGain(c.loopbackTrim.load()) * faderFraction(c.loopbackFader.load());
         const double gm = masterGain(c.masterVolume.load());
         for (std::size_t i = 0; i < n; ++i)
-            FOut[i] = toSample((FLive[i] * gl + FPlayer[i] * gp + FVoiceChat[i] * gs + FLoopback[i] * gv) * gm);
+            FOut[i] =
+                toSample((FLive[i] * gl + FPlayer[i] * gp + FVoiceChat[i] * gs + FLoopback[i] * gv) * gm);
     }
 
-    if (FGraph.SoundFilterIIR && FGraph.SoundFilterIIR->tag() > 0)
-        FGraph.SoundFilterIIR->Processing(FOut.data(), n / 2);
+    if (FGraph.soundFilter)
+        FGraph.soundFilter->process(FOut.data(), n / 2);
 
     if (EncoderOutput* encoder = Encoder.load(); encoder && encoder->connected())
         encoder->write(reinterpret_cast<const std::uint8_t*>(FOut.data()), bytes);

@@ -6,6 +6,7 @@
 #include "audio/IIRFilter.h"
 #include "audio/MixerControls.h"
 #include "audio/PushStream.h"
+#include "audio/SoundFilterSlot.h"
 
 #include <atomic>
 #include <vector>
@@ -29,7 +30,7 @@ public:
         AudioSource* loopbackMixer = nullptr;
         PushStream* monitor = nullptr; // what the DJ hears of the player
         TIIRCascader* SubsonicFilterIIR = nullptr;
-        TIIRCascader* SoundFilterIIR = nullptr;
+        SoundFilterSlot* soundFilter = nullptr;
     };
 
     TRelayMixer(const MixerControls& controls, Graph graph, std::atomic<int>& syncCounter);

@@ -1,6 +1,7 @@
 #include "audio/ThreadSyncs.h"
 
 #include "audio/MessageNumbers.h"
+#include "audio/SanitizerHandOff.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -70,8 +71,11 @@ bool TThreadSyncs::post(int message, HeapBlock block) {
 bool TThreadSyncs::postAll(std::vector<Message> messages) {
     postersInFlight.fetch_add(1);
     TThreadSyncs* hub = activeHub.load();
-    if (hub && !messages.empty())
-        QCoreApplication::postEvent(hub, std::make_unique<HubEvent>(std::move(messages)).release());
+    if (hub && !messages.empty()) {
+        auto event = std::make_unique<HubEvent>(std::move(messages));
+        markHandedOff(event.get());
+        QCoreApplication::postEvent(hub, event.release());
+    }
     postersInFlight.fetch_sub(1);
     return hub != nullptr;
 }
@@ -99,16 +103,27 @@ void TThreadSyncs::sendQueueWrite(const void* data, int size) {
     postersInFlight.fetch_add(1);
     TThreadSyncs* hub = activeHub.load();
     if (hub) {
-        const auto write = [hub, data, size] { hub->QueueWrite(data, size); };
-        if (QThread::currentThread() == hub->thread())
-            write();
-        else
-            QMetaObject::invokeMethod(hub, write, Qt::BlockingQueuedConnection);
+        if (QThread::currentThread() == hub->thread()) {
+            hub->QueueWrite(data, size);
+        } else {
+            // The sender's buffer goes to the main thread and back, ordered by Qt's queue and semaphore.
+            markHandedOff(hub);
+            QMetaObject::invokeMethod(
+                hub,
+                [hub, data, size] {
+                    takeHandedOff(hub);
+                    hub->QueueWrite(data, size);
+                    markHandedOff(hub);
+                },
+                Qt::BlockingQueuedConnection);
+            takeHandedOff(hub);
+        }
     }
     postersInFlight.fetch_sub(1);
 }
 
 bool TThreadSyncs::event(QEvent* e) {
+    takeHandedOff(e);
     if (e->type() != kHubEventType)
         return QObject::event(e);
     for (Message& message : static_cast<HubEvent*>(e)->Messages)

@@ -1,8 +1,8 @@
 #include "audio/AudioGraph.h"
 #include "audio/RelayThread.h"
-#include "rig/PulseRig.h"
+#include "support/PulseRigFixture.h"
+#include "support/WaitUntil.h"
 
-#include <QElapsedTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -11,6 +11,8 @@
 
 using namespace velmaru;
 using velmaru::test::PulseRig;
+using velmaru::test::PulseRigFixture;
+using velmaru::test::waitUntil;
 
 namespace {
 
@@ -49,28 +51,10 @@ struct CapturedBlocks {
 };
 
 bool waitForBlocks(CapturedBlocks& blocks, std::size_t count) {
-    QElapsedTimer timer;
-    timer.start();
-    while (blocks.count() < count && timer.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return blocks.count() >= count;
+    return waitUntil([&] { return blocks.count() >= count; });
 }
 
-class AudioGraphTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (PulseRig::available())
-            rig = std::make_unique<PulseRig>();
-    }
-    static void TearDownTestSuite() { rig.reset(); }
-    void SetUp() override {
-        if (!rig)
-            GTEST_SKIP() << "pulseaudio is not installed";
-        ASSERT_TRUE(rig->ready()) << rig->log().toStdString();
-    }
-
-    static inline std::unique_ptr<PulseRig> rig;
-};
+class AudioGraphTest : public PulseRigFixture {};
 
 } // namespace
 

@@ -302,9 +302,10 @@ TEST_P(IIRSoundFilterDesign, CornerIsOutputRateOver2Point6AndEverySectionGetsThe
     TIIRCascader filter = makeSoundFilter();
     filter.setFilterType(TIIRFilterType::iftHPF);
     filter.setFc2(0.3);
+    filter.setTag(7);
     designSoundFilter(filter, outputRate);
 
-    EXPECT_EQ(filter.tag(), 1);
+    EXPECT_EQ(filter.tag(), 7); // the user's, not the design's
     EXPECT_EQ(filter.filterType(), TIIRFilterType::iftLPF);
     EXPECT_EQ(filter.fc1(), cornerHz / kRate);
     ASSERT_EQ(filter.sections().size(), 4u);

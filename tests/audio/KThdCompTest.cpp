@@ -1,7 +1,7 @@
 #include "audio/KThdComp.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 
@@ -20,24 +20,9 @@ using namespace Qt::Literals::StringLiterals;
 using velmaru::EKThdCompRunning;
 using velmaru::TKThdComp;
 
-constexpr qint64 kDeadlineMs = 5000;
-
-enum class Events { Process, Hold };
-
-// Polls done() for at most kDeadlineMs; with Events::Process the main thread's queued calls run
-// between polls.
-bool waitUntil(const std::function<bool()>& done, Events events = Events::Process) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(kDeadlineMs))
-            return false;
-        if (events == Events::Process)
-            QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return true;
-}
+using velmaru::test::kWaitTimeout;
+using velmaru::test::waitUntil;
+using velmaru::test::WhileWaiting;
 
 void loopUntilTerminated(TKThdComp& comp) {
     while (!comp.Terminated())
@@ -253,7 +238,7 @@ TEST_P(KThdCompDestruction, StopsTheWorkerAndDropsItsNotifications) {
     });
 
     comp->Start();
-    ASSERT_TRUE(waitUntil([&] { return started.load(); }, Events::Hold));
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }, kWaitTimeout, WhileWaiting::HoldEvents));
     QThread::msleep(20); // let the worker get into its step
     comp.reset();
     EXPECT_TRUE(ended);

@@ -53,7 +53,7 @@ protected:
     MixerControls controls;
     PushStream player_{{44100, 2}}, voice_{{44100, 2}}, loop_{{44100, 2}}, playback{{44100, 2}};
     TIIRCascader subsonic = makeSubsonicFilter();
-    TIIRCascader sound = makeSoundFilter();
+    SoundFilterSlot sound;
     TSyncState state;
     TThreadSyncs hub{state, controls, [] { return true; }, {}};
     TRelayMixer relay{controls, {&player_, &voice_, &loop_, &playback, &subsonic, &sound}, state.SyncCounter};
@@ -156,8 +156,10 @@ TEST_F(RelayMixerTest, LowPassOnlyWhenSwitchedOn) {
     for (int i = 0; i < 64; ++i)
         square.insert(square.end(), {static_cast<std::int16_t>(i % 2 ? 20000 : -20000), 0});
     EXPECT_EQ(mix(square), square);
-    designSoundFilter(sound, 22050);
+    sound.design(22050);
     const auto filtered = mix(square);
     EXPECT_EQ(filtered.at(0), 0);                // warm-up frames
     EXPECT_LT(std::abs(filtered.at(100)), 2000); // the Nyquist-rate square is gone
+    sound.clear();
+    EXPECT_EQ(mix(square), square);
 }

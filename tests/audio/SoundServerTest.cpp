@@ -1,6 +1,7 @@
 #include "audio/SoundServer.h"
 #include "audio/PushStream.h"
-#include "rig/PulseRig.h"
+#include "support/PulseRigFixture.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@
 
 using namespace velmaru;
 using velmaru::test::PulseRig;
+using velmaru::test::PulseRigFixture;
+using velmaru::test::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -151,13 +154,6 @@ private:
     std::vector<char>& FCalls;
     char FName;
 };
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done() && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    return done();
-}
 
 // Points PULSE_SERVER elsewhere for one scope.
 class ServerOverride {
@@ -293,22 +289,15 @@ TEST(SoundServerUnreachable, IsNotConnectedListsNothingAndOpensNothing) {
 
 // ---- Against the rig's private daemon ----------------------------------------------------------------
 
-class SoundServerTest : public ::testing::Test {
+class SoundServerTest : public PulseRigFixture {
 protected:
-    static void SetUpTestSuite() {
-        if (PulseRig::available())
-            rig = std::make_unique<PulseRig>();
-    }
-    static void TearDownTestSuite() { rig.reset(); }
-
     void SetUp() override {
-        if (!rig)
-            GTEST_SKIP() << "pulseaudio is not installed";
-        ASSERT_TRUE(rig->ready()) << rig->log().toStdString();
+        PulseRigFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(server.connected());
     }
 
-    static inline std::unique_ptr<PulseRig> rig;
     SoundServer server;
 };
 
@@ -525,11 +514,10 @@ TEST_F(SoundServerTest, AToneGeneratorPlaysOnTheOutputDevice) {
 
 // ---- A server that dies ------------------------------------------------------------------------------
 
-TEST(SoundServerLoss, AKilledServerEndsCaptureAndPlaybackQuietly) {
-    if (!PulseRig::available())
-        GTEST_SKIP() << "pulseaudio is not installed";
-    PulseRig rig;
-    ASSERT_TRUE(rig.ready()) << rig.log().toStdString();
+// The suite's own rig, as the test kills it.
+class SoundServerLoss : public PulseRigFixture {};
+
+TEST_F(SoundServerLoss, AKilledServerEndsCaptureAndPlaybackQuietly) {
     BlockLog log;
     SoundServer server;
     const auto capture = server.openCapture({}, log.callback());
@@ -538,7 +526,7 @@ TEST(SoundServerLoss, AKilledServerEndsCaptureAndPlaybackQuietly) {
     ASSERT_TRUE(playback);
     ASSERT_TRUE(log.waitForCount(2, kBlockWait));
 
-    rig.kill();
+    rig->kill();
     EXPECT_TRUE(waitUntil([&] { return !capture->active() && !playback->active(); }, 5s));
     EXPECT_FALSE(server.connected());
     EXPECT_TRUE(server.captureDevices().empty());

@@ -214,12 +214,33 @@ TEST(AcmEncoder, EncodesNothingUntilSetUpNorAfterAFailedSetUp) {
     EXPECT_TRUE(encoded.isEmpty());
 }
 
+// Without an output handler the encoded bytes are dropped and the stream goes on: a handler set
+// midway gets exactly what an encoder that had one all along produced from then on.
 TEST(AcmEncoder, RunsWithoutAnOutputHandler) {
-    TACMEnc encoder;
-    encoder.setDestinationProfile(profile(44100, 128, 2));
-    ASSERT_EQ(encoder.QuerySettings(), 0);
-    feedTone(encoder);
-    SUCCEED();
+    const Mp3Profile target = profile(44100, 128, 2);
+    const std::vector<std::uint8_t> pcm = stereoTone();
+    const std::size_t firstHalf = pcm.size() / 2 / audio_block::kCaptureBytes * audio_block::kCaptureBytes;
+
+    TACMEnc throughout;
+    QByteArray whole;
+    collectInto(throughout, whole);
+    throughout.setDestinationProfile(target);
+    ASSERT_EQ(throughout.QuerySettings(), 0);
+    throughout.WriteBuffer(pcm.data(), firstHalf);
+    const qsizetype beforeHandler = whole.size();
+    ASSERT_GT(beforeHandler, 0);
+    throughout.WriteBuffer(pcm.data() + firstHalf, pcm.size() - firstHalf);
+    throughout.flush();
+
+    TACMEnc late;
+    late.setDestinationProfile(target);
+    ASSERT_EQ(late.QuerySettings(), 0);
+    late.WriteBuffer(pcm.data(), firstHalf);
+    QByteArray rest;
+    collectInto(late, rest);
+    late.WriteBuffer(pcm.data() + firstHalf, pcm.size() - firstHalf);
+    late.flush();
+    EXPECT_EQ(rest, whole.mid(beforeHandler));
 }
 
 class AcmTone : public ::testing::TestWithParam<std::tuple<int, int, int>> {};

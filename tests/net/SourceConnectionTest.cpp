@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "rig/IcecastRig.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,21 +22,16 @@ using namespace Qt::StringLiterals;
 namespace velmaru {
 namespace {
 
-constexpr int kWaitMs = 5000;
+using test::waitUntil;
+
+// How long a source streams before the test takes it that the server lets it stream on.
+constexpr int kStreamOnMs = 5000;
 
 // Runs the event loop for a while, as the main window's loop would between hub events.
 void pumpEvents(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < timeoutMs)
-        pumpEvents(10);
-    return condition();
 }
 
 void writeText(SourceConnection& connection, const QByteArray& bytes) {
@@ -293,7 +288,7 @@ protected:
     // The text of the SocketError that streaming ends with, or nothing when it streams on.
     std::optional<QString> streamUntilFailure(SourceConnection& connection) {
         try {
-            stream(connection, kWaitMs);
+            stream(connection, kStreamOnMs);
         } catch (const SocketError& error) {
             return QString::fromUtf8(error.what());
         }
