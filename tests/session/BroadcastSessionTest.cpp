@@ -296,3 +296,21 @@ TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceNeitherHangsNorCrashes) {
     EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(session->state(), State::Idle);
 }
+
+TEST_F(BroadcastFaults, RestartsWhileBlocksFlowPublishAFreshLowPassEachTime) {
+    configure({Engine::Lame, 0, "audio/mpeg"});
+    // 64 kbit/s at 22,050 Hz: the mix is low-passed for the encoder.
+    inputs.stream.bitrateRow = 7;
+    inputs.stream.bitrateText = QStringLiteral("64");
+    inputs.stream.sampleRateText = QStringLiteral("22050");
+    inputs.recording = {};
+    for (int round = 0; round < 3; ++round) {
+        session->start();
+        ASSERT_EQ(session->state(), State::OnAir) << errors.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(runtime->soundFilterActive());
+        runEventsFor(400ms); // blocks run through the filter meanwhile
+        session->stop();
+        EXPECT_FALSE(runtime->soundFilterActive());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+}
