@@ -15,17 +15,15 @@ AudioRuntime::AudioRuntime(Showing internalPageShowing)
                                                 if (FWriteFailure)
                                                     FWriteFailure(error);
                                             });
-    FRelayThread = std::make_unique<TRelayThread>([this](HeapBlock& block) {
-        if (TRelayMixer* mixer = FActiveRelayMixer.load())
-            mixer->process(block);
-    });
     FGraph = std::make_unique<TAudioGraph>();
     FRelayMixer = std::make_unique<TRelayMixer>(
         FControls,
         TRelayMixer::Graph{&FGraph->playerMixer(), &FGraph->voiceChatMixer(), &FGraph->loopbackMixer(),
                            &FGraph->monitor(), FSubsonicFilter.get(), &FSoundFilter},
         FSyncState->SyncCounter);
-    FActiveRelayMixer.store(FRelayMixer.get());
+    // The relay thread starts with everything it works on in place.
+    FRelayThread = std::make_unique<TRelayThread>(
+        [mixer = FRelayMixer.get()](HeapBlock& block) { mixer->process(block); });
 }
 
 AudioRuntime::~AudioRuntime() {
@@ -50,7 +48,7 @@ bool AudioRuntime::switchCapture(int row) {
 }
 
 void AudioRuntime::setEncoderOutput(EncoderOutput* output) {
-    FRelayMixer->Encoder.store(output);
+    FRelayMixer->setEncoder(output);
 }
 
 void AudioRuntime::setEncodedSinks(EncodedSink* server, EncodedSink* recording) {
@@ -111,7 +109,6 @@ void AudioRuntime::stopThreads() {
     if (FGraph)
         FGraph->stopCapture();
     FRelayThread.reset();
-    FActiveRelayMixer.store(nullptr);
 }
 
 void AudioRuntime::waitForHandOffs() {

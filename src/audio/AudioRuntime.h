@@ -22,8 +22,8 @@ class EncodedSink;
 class EncoderOutput;
 
 // The program's sound machinery, and the one place that knows the order it starts and stops in:
-// the control values, the queues and the sync hub first; then the relay thread, the audio graph and
-// the mixing procedure the relay thread runs; the meters once a window shows them. Shutdown goes the
+// the control values, the queues and the sync hub first; then the audio graph, the mixing procedure
+// and the relay thread that runs it; the meters once a window shows them. Shutdown goes the
 // other way. Windows, the broadcast session and later the player and board talk to this object,
 // never to its threads.
 class AudioRuntime {
@@ -49,6 +49,7 @@ public:
 
     // The broadcast's feed. The relay thread hands the mix to `output` while it is connected; the
     // hub writes the encoded bytes to `server` and `recording` (either may be none).
+    // When setEncoderOutput returns, the relay thread no longer holds the output it replaced.
     void setEncoderOutput(EncoderOutput* output);
     void setEncodedSinks(EncodedSink* server, EncodedSink* recording);
     void setWriteFailureHandler(WriteFailure handler) { FWriteFailure = std::move(handler); }
@@ -83,8 +84,6 @@ private:
     std::unique_ptr<TRelayThread> FRelayThread;
     std::unique_ptr<TAudioGraph> FGraph;
     std::unique_ptr<TRelayMixer> FRelayMixer;
-    // What the relay thread runs each block with; none until the graph exists and after shutdown.
-    std::atomic<TRelayMixer*> FActiveRelayMixer{nullptr};
     std::unique_ptr<TMeterThread> FMeters;
 };
 

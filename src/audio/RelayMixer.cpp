@@ -30,6 +30,12 @@ int thresholdLevel(int position) {
 TRelayMixer::TRelayMixer(const MixerControls& controls, Graph graph, std::atomic<int>& syncCounter)
     : FControls(controls), FGraph(graph), FSyncCounter(syncCounter) {}
 
+void TRelayMixer::setEncoder(EncoderOutput* encoder) {
+    FEncoder.exchange(encoder);
+    // A block writes to the encoder in well under a second; the bound only guards a stuck thread.
+    FEncoderUses.waitUntilUnused(std::chrono::seconds(1));
+}
+
 void TRelayMixer::raisePriority() {
     // Just below real time: a nice level of -10 for this thread. Refused without privilege, in
     // which case the next block tries again.
@@ -123,8 +129,11 @@ void TRelayMixer::process(HeapBlock& block) {
     if (FGraph.soundFilter)
         FGraph.soundFilter->process(FOut.data(), n / 2);
 
-    if (EncoderOutput* encoder = Encoder.load(); encoder && encoder->connected())
-        encoder->write(reinterpret_cast<const std::uint8_t*>(FOut.data()), bytes);
+    {
+        const auto use = FEncoderUses.enter();
+        if (EncoderOutput* encoder = FEncoder.load(); encoder && encoder->connected())
+            encoder->write(reinterpret_cast<const std::uint8_t*>(FOut.data()), bytes);
+    }
 
     messages.addCopy(msg::MeterBuffer, FOut.data(), bytes);
     messages.add(msg::CountDown);

@@ -6,6 +6,7 @@
 #include "audio/IIRFilter.h"
 #include "audio/MixerControls.h"
 #include "audio/PushStream.h"
+#include "audio/RelayUseCount.h"
 #include "audio/SoundFilterSlot.h"
 
 #include <atomic>
@@ -38,6 +39,10 @@ public:
     // One captured block; called on the relay thread.
     void process(HeapBlock& block);
 
+    // Main thread: what the mix is fed to while it is connected (none: nothing). When this returns
+    // the relay thread no longer holds the output it replaced, which may then be freed.
+    void setEncoder(EncoderOutput* encoder);
+
     // State shared with the main thread.
     std::atomic<bool> StreamEndSign{false};
     std::atomic<bool> ThreadPriorityFlag{false};
@@ -45,7 +50,6 @@ public:
     std::atomic<bool> ToolPageShowing{false};
     std::atomic<double> AboutMax{0.0};
     std::atomic<WizardTap> Wizard{WizardTap::None};
-    std::atomic<EncoderOutput*> Encoder{nullptr};
 
 private:
     void raisePriority();
@@ -54,6 +58,8 @@ private:
     const MixerControls& FControls;
     Graph FGraph;
     std::atomic<int>& FSyncCounter;
+    std::atomic<EncoderOutput*> FEncoder{nullptr};
+    RelayUseCount FEncoderUses;
     // Work buffers, kept between blocks so the sound path does not allocate for them.
     std::vector<std::int16_t> FLive, FPlayer, FVoiceChat, FLoopback, FMonitor, FOut;
 };

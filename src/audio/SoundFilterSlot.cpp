@@ -1,8 +1,5 @@
 #include "audio/SoundFilterSlot.h"
 
-#include <chrono>
-#include <thread>
-
 namespace velmaru {
 
 SoundFilterSlot::SoundFilterSlot(std::chrono::milliseconds userWait) : FUserWait(userWait) {}
@@ -13,7 +10,7 @@ SoundFilterSlot::~SoundFilterSlot() {
 
 void SoundFilterSlot::publish(std::unique_ptr<TIIRCascader> filter) {
     std::unique_ptr<TIIRCascader> replaced(FCurrent.exchange(filter.release(), std::memory_order_seq_cst));
-    if (waitForNoUsers()) {
+    if (FUses.waitUntilUnused(FUserWait)) {
         FRetired.clear();
         return;
     }
@@ -37,20 +34,9 @@ bool SoundFilterSlot::active() const {
 }
 
 void SoundFilterSlot::process(std::int16_t* samples, std::size_t frames) {
-    FUsers.fetch_add(1, std::memory_order_seq_cst);
+    const auto use = FUses.enter();
     if (TIIRCascader* filter = FCurrent.load(std::memory_order_seq_cst))
         filter->Processing(samples, frames);
-    FUsers.fetch_sub(1, std::memory_order_release);
-}
-
-bool SoundFilterSlot::waitForNoUsers() const {
-    const auto deadline = std::chrono::steady_clock::now() + FUserWait;
-    while (FUsers.load(std::memory_order_seq_cst) > 0) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 } // namespace velmaru

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/IIRFilter.h"
+#include "audio/RelayUseCount.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,14 +14,7 @@ namespace velmaru {
 
 // The encoder's band limit as the relay thread runs it. The main thread builds a new filter aside
 // and publishes it with one atomic exchange; the filter it replaces is freed only when the relay
-// thread can no longer hold it. No lock on the sound path.
-//
-// Memory order: the relay thread raises FUsers, then loads the filter; the main thread exchanges
-// the filter, then reads FUsers. All four are sequentially consistent, so whenever the relay thread
-// loaded the old filter, its raise comes before the main thread's read in the one total order and
-// the read sees it. The relay thread lowers FUsers with release after its last use; the read that
-// finds 0 acquires it, so that use happens before the free. The exchange releases the new filter's
-// design to the relay thread's load.
+// thread can no longer hold it (RelayUseCount). No lock on the sound path.
 class SoundFilterSlot {
 public:
     // `userWait` bounds how long a publication waits for the relay thread to leave the filter it
@@ -42,12 +36,9 @@ public:
     void process(std::int16_t* samples, std::size_t frames);
 
 private:
-    // Waits (bounded) until no process() call is inside the slot.
-    bool waitForNoUsers() const;
-
     const std::chrono::milliseconds FUserWait;
     std::atomic<TIIRCascader*> FCurrent{nullptr};
-    std::atomic<int> FUsers{0};
+    RelayUseCount FUses;
     // Replaced filters the relay thread might still have held when the wait ran out; freed once a
     // later wait sees the slot empty of users.
     std::vector<std::unique_ptr<TIIRCascader>> FRetired;

@@ -34,7 +34,7 @@ protected:
         controls.playerFader = -1000;
         controls.voiceChatFader = -1000;
         controls.loopbackFader = -1000;
-        relay.Encoder = &encoder;
+        relay.setEncoder(&encoder);
     }
 
     // Runs one block with these sources and returns what the encoder got.

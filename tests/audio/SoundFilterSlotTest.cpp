@@ -156,7 +156,7 @@ TEST_P(SoundFilterSlotOnTheRelayThread, EveryBlockIsWholeWhileFiltersComeAndGo) 
     TThreadSyncs hub{state, controls, [] { return false; }, {}};
     TRelayMixer mixer{controls, {nullptr, nullptr, nullptr, nullptr, nullptr, &slot}, state.SyncCounter};
     SortingEncoder encoder(input);
-    mixer.Encoder = &encoder;
+    mixer.setEncoder(&encoder);
     TRelayThread relay([&mixer](HeapBlock& block) { mixer.process(block); });
 
     std::atomic<int> posted{0};

@@ -84,6 +84,12 @@ protected:
     }
 
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // The rigs and the listener are child processes started by QProcess through clone(), after
+        // which ThreadSanitizer sees no synchronisation at all in the process. The session's own
+        // threads are checked under it by SessionControlTest, the relay path by SoundFilterSlotTest.
+        GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
         if (!pulse || !icecast)
             GTEST_SKIP() << "pulseaudio or icecast2 is not installed";
         ASSERT_TRUE(pulse->ready()) << pulse->log().toStdString();
