@@ -1,14 +1,22 @@
 #include "audio/MeterThread.h"
 #include "core/Levels.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <gtest/gtest.h>
 
 using namespace velmaru;
+using namespace std::chrono_literals;
+using velmaru::test::waitUntil;
 
 namespace {
+
+// Runs the main thread's event loop for a while: time for a few more 80 ms cycles.
+void runFor(std::chrono::milliseconds time) {
+    waitUntil([] { return false; }, time);
+}
 
 MeterBlock blockOfFrames(std::size_t frames, std::int16_t left, std::int16_t right) {
     std::vector<std::int16_t> samples;
@@ -73,10 +81,8 @@ TEST(MeterThread, FullWindowsAreAnalysedAndShownOnTheMainThread) {
                         }},
                        &mainThread);
 
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 1000) // enough for a dozen cycles; only three windows are queued
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(waitUntil([&] { return shown.size() >= 3; }));
+    runFor(400ms); // more cycles find no fourth window
     meter.stop();
 
     ASSERT_EQ(shown.size(), 3u); // 3 blocks make 3 windows (12 288 frames of 13 230)
@@ -106,10 +112,8 @@ TEST(MeterThread, WithoutAScopeThePeaksAreShownWithinTheTakingCall) {
                         [&](const TMeterThread::Cycle&) { ++analysed; },
                         [&](const TMeterThread::Cycle& cycle) { shown.push_back(cycle.peaks); }},
                        &mainThread);
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 400)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A cycle after the one that showed the window.
+    ASSERT_TRUE(waitUntil([&] { return !shown.empty() && takes >= 2; }));
     meter.stop();
 
     ASSERT_EQ(shown.size(), 1u);
@@ -123,24 +127,15 @@ TEST(MeterThread, RestingCyclesLeaveTheMainThreadAloneUntilResumed) {
     QObject mainThread;
     int takes = 0;
     TMeterThread meter({[&](TMeterThread::Cycle&) { ++takes; }, {}, {}}, &mainThread);
-    const auto runFor = [](int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-
-    runFor(300);
-    EXPECT_GT(takes, 0);
+    ASSERT_TRUE(waitUntil([&] { return takes > 0; }));
     meter.setResting(true);
-    runFor(100); // a cycle that had begun ends
+    runFor(300ms); // a cycle that had begun ends
     const int takesWhenRested = takes;
-    runFor(400);
+    runFor(400ms);
     EXPECT_EQ(takes, takesWhenRested);
 
     meter.setResting(false);
-    runFor(300);
-    EXPECT_GT(takes, takesWhenRested);
+    EXPECT_TRUE(waitUntil([&] { return takes > takesWhenRested; }));
     meter.stop();
 }
 
