@@ -5,6 +5,7 @@
 #include "core/ServiceConfig.h"
 #include "core/TextCodec.h"
 #include "support/EveryKeySettings.h"
+#include "support/SettingsFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,30 +15,13 @@ using namespace velmaru;
 
 namespace {
 
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public test::SettingsFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QFile empty(dir.filePath(QStringLiteral("Empty.ini")));
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-        empty.close();
-        ProgramFolder::setPath(dir.path());
-        ProgramFolder::runWriteTest();
-    }
-
-    void writeSettings(const QString& text) {
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(cp932::encode(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
-    }
-    QString path() const { return dir.filePath(QStringLiteral("settings.ini")); }
     IniFile saved() const {
         IniFile ini;
         EXPECT_TRUE(ini.load(path()));
         return ini;
     }
-
-    QTemporaryDir dir;
 };
 
 // Each key=value line of an INI text, with its section.

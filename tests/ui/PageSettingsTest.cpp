@@ -9,6 +9,7 @@
 #include "core/TextCodec.h"
 #include "support/Controls.h"
 #include "support/EveryKeySettings.h"
+#include "support/SettingsFolder.h"
 #include "ui/FormAdvance.h"
 #include "ui/FormEffect.h"
 #include "ui/FormGeneral.h"
@@ -35,24 +36,12 @@ using velmaru::test::control;
 
 namespace {
 
-class PageSettingsTest : public ::testing::Test {
+class PageSettingsTest : public test::SettingsFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QFile empty(dir.filePath(QStringLiteral("Empty.ini")));
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-        empty.close();
-        ProgramFolder::setPath(dir.path());
-        ProgramFolder::runWriteTest();
+        SettingsFolderTest::SetUp();
         linkLiveMutes(advance, internal, effect);
     }
-
-    void writeSettings(const QString& text) {
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(cp932::encode(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
-    }
-    QString path() const { return dir.filePath(QStringLiteral("settings.ini")); }
 
     // As the main window does at start-up: the file loaded and shown on every page.
     Settings load() {
@@ -76,7 +65,6 @@ protected:
         return settings;
     }
 
-    QTemporaryDir dir;
     MixerControls controls;
     TFormGeneral general{controls, {}};
     TFormAdvance advance{controls};
