@@ -22,26 +22,28 @@ TDialogACMMP3::TDialogACMMP3(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DialogACMMP3"));
     setWindowTitle(QStringLiteral("ACMコーデックの変更"));
 
-    Label1 = new QLabel(QStringLiteral("* レジストリに変更を加えます。注意して操作を行ってください。"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Button1 =
+    auto* warning =
+        new QLabel(QStringLiteral("* レジストリに変更を加えます。注意して操作を行ってください。"), this);
+    warning->setObjectName(QStringLiteral("Label1"));
+    auto* professional =
         makeSwitchButton(this, QStringLiteral("Button1"),
                          QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec professional に変更"));
-    Button2 = makeSwitchButton(this, QStringLiteral("Button2"),
-                               QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec advance に変更"));
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    auto* advance =
+        makeSwitchButton(this, QStringLiteral("Button2"),
+                         QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec advance に変更"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
-    buttonRow->addWidget(BitBtn1);
+    buttonRow->addWidget(ok);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Button1);
-    layout->addWidget(Button2);
+    layout->addWidget(warning);
+    layout->addWidget(professional);
+    layout->addWidget(advance);
     layout->addLayout(buttonRow);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -2,9 +2,6 @@
 
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
-
 namespace velmaru {
 
 // "ACMコーデックの変更": offers to switch between the two Fraunhofer IIS Layer-3 codec drivers. This
@@ -15,11 +12,6 @@ class TDialogACMMP3 : public QDialog {
 
 public:
     explicit TDialogACMMP3(QWidget* parent = nullptr);
-
-    QLabel* Label1 = nullptr;
-    QPushButton* Button1 = nullptr; // professional
-    QPushButton* Button2 = nullptr; // advance
-    QPushButton* BitBtn1 = nullptr; // OK
 };
 
 } // namespace velmaru

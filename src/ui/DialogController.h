@@ -18,13 +18,6 @@ class TDialogController : public QDialog {
 public:
     explicit TDialogController(QWidget* parent = nullptr);
 
-    QSlider* TrackBar1 = nullptr;
-    QPushButton* MasterVolumeN = nullptr;
-    QPushButton* SpeedMasterMute = nullptr;
-    TMusicGauge* MusicGauge1 = nullptr;
-    TMusicGauge* MusicGauge2 = nullptr;
-    QLabel* Image1 = nullptr;
-
     // Without echo: setting what is already shown emits nothing.
     void setVolumePosition(int position);
     void setMute(bool mute);
@@ -34,6 +27,15 @@ public:
 Q_SIGNALS:
     void volumePositionChanged(int position);
     void muteChanged(bool mute);
+
+private:
+    // Design names in quotes; they stay the object names.
+    QSlider* FVolumeTrack = nullptr;    // "TrackBar1"
+    QPushButton* FNeutral = nullptr;    // "MasterVolumeN"
+    QPushButton* FMute = nullptr;       // "SpeedMasterMute"
+    TMusicGauge* FLeftGauge = nullptr;  // "MusicGauge1"
+    TMusicGauge* FRightGauge = nullptr; // "MusicGauge2"
+    QLabel* FOnAirPicture = nullptr;    // "Image1"
 };
 
 } // namespace velmaru

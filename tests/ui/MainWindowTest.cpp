@@ -199,16 +199,16 @@ TEST_F(MainWindowTest, HandControllerMirrorsTheMasterVolume) {
     volume->setValue(600);
     controller->setVolumePosition(volume->value());
 
-    controller->TrackBar1->setValue(-3000); // its top
+    control<QSlider>(controller, "TrackBar1")->setValue(-3000); // its top
     EXPECT_EQ(volume->value(), -3000);
     EXPECT_EQ(control<QLineEdit>(general, "MasterVolumeValue")->text(), QStringLiteral("30"));
     EXPECT_EQ(window->mixerControls().masterVolume, -3000);
 
     control<QPushButton>(general, "MasterVolumeN")->click();
-    EXPECT_EQ(controller->TrackBar1->value(), 0);
+    EXPECT_EQ(control<QSlider>(controller, "TrackBar1")->value(), 0);
     mute->click();
-    EXPECT_TRUE(controller->SpeedMasterMute->isChecked());
-    controller->SpeedMasterMute->click();
+    EXPECT_TRUE(control<QPushButton>(controller, "SpeedMasterMute")->isChecked());
+    control<QPushButton>(controller, "SpeedMasterMute")->click();
     EXPECT_FALSE(mute->isChecked());
     EXPECT_FALSE(window->mixerControls().masterMute);
 }
