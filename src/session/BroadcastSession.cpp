@@ -128,7 +128,9 @@ void BroadcastSession::startChecked() {
     if (!prepareMount(fields))
         return;
     const RecordingChoice& recording = inputs.recording;
-    if ((recording.wave || recording.encoded) && !QDir(recording.folder).exists()) {
+    // An empty box names no folder (QDir would take the working directory for it).
+    if ((recording.wave || recording.encoded) &&
+        (recording.folder.isEmpty() || !QDir(recording.folder).exists())) {
         tell(SessionPrompt::Kind::Notice, {}, message(u"MSG_STREAMSAVE_NOTFOUND"));
         return;
     }
@@ -170,6 +172,7 @@ void BroadcastSession::startChecked() {
 
     FStatusTimer->start();
     FManualDisconnect = false;
+    FBroadcastStartTime = QDateTime::currentDateTime();
     setState(State::OnAir);
 }
 

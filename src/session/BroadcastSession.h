@@ -90,6 +90,8 @@ public:
     bool onAir() const;
     bool closing() const { return FClosing; }
     const StatusFigures& status() const { return FStatus; }
+    // When the last start completed (the listener monitor shows the time on air from it).
+    QDateTime broadcastStartTime() const { return FBroadcastStartTime; }
     // Stream bytes sent over every broadcast of this run.
     qint64 sentAll() const { return FSentAll; }
     bool reconnectCounting() const;
@@ -148,6 +150,7 @@ private:
     bool FRelief = false;
     State FState = State::Idle;
     StatusFigures FStatus;
+    QDateTime FBroadcastStartTime;
     qint64 FSentAll = 0;
     qint64 FTransferredBefore = 0;
     int FCount = 0;

@@ -178,6 +178,16 @@ TEST_F(SessionControlTest, TheScheduleStartsAndEndsInTheMatchingSecondOnly) {
     EXPECT_FALSE(session.reconnectCounting()); // a scheduled end never counts down
 }
 
+TEST_F(SessionControlTest, TheStartTimeIsTakenWhenABroadcastStarts) {
+    EXPECT_FALSE(session.broadcastStartTime().isValid());
+    const QDateTime before = QDateTime::currentDateTime();
+    session.start();
+    ASSERT_EQ(session.state(), State::OnAir);
+    EXPECT_GE(session.broadcastStartTime(), before);
+    EXPECT_LE(session.broadcastStartTime(), QDateTime::currentDateTime());
+    session.stop();
+}
+
 TEST_F(SessionControlTest, AStartWhileOnAirIsAnErrorThatEndsTheBroadcast) {
     inputs.reconnect = {true, 5};
     session.start();
