@@ -151,7 +151,9 @@ protected:
         return c.engine == Engine::Ogg ? QStringLiteral("/velmaru.ogg") : QStringLiteral("/velmaru");
     }
 
-    bool mountListed(const QString& mount) const { return icecast->findMount(mount).has_value(); }
+    bool mountListed(const QString& mount) const {
+        return icecast->findMount(mount).has_value();
+    }
 
     static inline std::unique_ptr<PulseRig> pulse;
     static inline std::unique_ptr<IcecastRig> icecast;
