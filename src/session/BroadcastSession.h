@@ -88,7 +88,6 @@ public:
 
     State state() const { return FState; }
     bool onAir() const;
-    bool closing() const { return FClosing; }
     const StatusFigures& status() const { return FStatus; }
     // When the last start completed (the listener monitor shows the time on air from it).
     QDateTime broadcastStartTime() const { return FBroadcastStartTime; }
@@ -144,7 +143,6 @@ private:
     std::unique_ptr<OggHeaderCapture> FOggHeader;
     std::unique_ptr<WaveRecording> FWaveRecording;
     TCurrentMode FCurrentEncode = TCurrentMode::cmMP3;
-    ReconnectSettings FReconnect;
     bool FManualDisconnect = false;
     bool FClosing = false;
     bool FRelief = false;

@@ -80,8 +80,6 @@ public:
     TPageList* pageList() const { return FPageList; }
     int shownPage() const; // 1 ... 10
 
-    BroadcastSession& session() { return *FSession; }
-    AudioRuntime& runtime() { return *FRuntime; }
     MixerControls& mixerControls();
     TSyncState& syncState();
     bool StreamEndSign() const { return FStreamEndSign; }
