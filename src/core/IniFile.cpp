@@ -81,13 +81,17 @@ QString IniFile::text() const {
     return out;
 }
 
-bool IniFile::save(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+SaveResult IniFile::save(const QString& path) const {
     const QString content = text();
-    file.write(FUtf8Bom ? kUtf8Bom + content.toUtf8() : cp932::encode(content));
-    return file.commit();
+    const QByteArray bytes = FUtf8Bom ? kUtf8Bom + content.toUtf8() : cp932::encode(content);
+    // Unbuffered, so a failing write shows in its result: a write error of the buffer's flush inside
+    // commit() goes unnoticed, and an empty file would replace the old one.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+        return {true, {}};
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return {false, error.isEmpty() ? QStringLiteral("write error") : error};
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const {

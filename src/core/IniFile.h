@@ -7,6 +7,16 @@
 
 namespace velmaru {
 
+// How writing a file ended. A failed save leaves the old file as it was; `error` says why, and is
+// empty when nothing was attempted (a read-only program folder saves nothing, by design).
+struct SaveResult {
+    bool saved = false;
+    QString error;
+
+    explicit operator bool() const { return saved; }
+    bool failed() const { return !saved && !error.isEmpty(); }
+};
+
 // An INI file held whole in memory: read, changed and written back in one piece, so that sections,
 // keys and comments it does not know survive a rewrite. Section and key names are matched without
 // letter case. Files are CP932 unless they start with a UTF-8 byte-order mark, which is kept.
@@ -16,7 +26,8 @@ public:
 
     // A missing or unreadable file gives an empty one (and false).
     bool load(const QString& path);
-    bool save(const QString& path) const;
+    // Replaces the file only once every byte has reached the disk.
+    [[nodiscard]] SaveResult save(const QString& path) const;
     static IniFile fromText(const QString& text);
     QString text() const;
 

@@ -165,8 +165,10 @@ void PresetStore::erase(const QString& name) {
     FIni.eraseSection(name);
 }
 
-bool PresetStore::saveIfWritable() const {
-    return ProgramFolder::writable() && FIni.save(FPath);
+SaveResult PresetStore::saveIfWritable() const {
+    if (!ProgramFolder::writable())
+        return {};
+    return FIni.save(FPath);
 }
 
 } // namespace velmaru

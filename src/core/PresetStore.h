@@ -86,8 +86,8 @@ public:
     // Replaces the preset: its flags, then the keys of each group it uses.
     void write(const QString& name, const ProgramPreset& preset);
     void erase(const QString& name);
-    // Writes the file when the program folder is writable; false when it was not written.
-    bool saveIfWritable() const;
+    // Writes the file when the program folder is writable.
+    [[nodiscard]] SaveResult saveIfWritable() const;
 
 private:
     QString FPath;

@@ -301,8 +301,9 @@ SettingsFile::SettingsFile(QString path, const SettingsTable& table)
 Settings SettingsFile::load() const {
     IniFile ini;
     ini.load(FPath);
+    // A failed rewrite keeps the old file; the converted keys then live in memory until exit.
     if (convertOldMixingKeys(ini) && ProgramFolder::writable())
-        ini.save(FPath);
+        (void)ini.save(FPath);
     return readSettings(ini, FTable);
 }
 
@@ -313,9 +314,9 @@ IniFile SettingsFile::merged(const Settings& settings) const {
     return ini;
 }
 
-bool SettingsFile::save(const Settings& settings) const {
+SaveResult SettingsFile::save(const Settings& settings) const {
     if (!ProgramFolder::writable())
-        return false;
+        return {};
     return merged(settings).save(FPath);
 }
 

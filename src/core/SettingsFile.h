@@ -36,8 +36,8 @@ public:
     // A missing or unreadable file gives every key its default. Old mixing keys are converted and,
     // when the program folder is writable, the file is rewritten at once.
     Settings load() const;
-    // Does nothing (and returns false) unless the program folder passed its write test.
-    bool save(const Settings& settings) const;
+    // Does nothing unless the program folder passed its write test.
+    [[nodiscard]] SaveResult save(const Settings& settings) const;
     // The file as save() would write it.
     IniFile merged(const Settings& settings) const;
 

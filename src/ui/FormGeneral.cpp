@@ -8,6 +8,7 @@
 #include "ui/DialogGenre.h"
 #include "ui/DialogProgramPresetAdd.h"
 #include "ui/PropertyList.h"
+#include "ui/SaveFailureNotice.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -456,7 +457,7 @@ void TFormGeneral::BitRegisterClick() {
     ProgramPreset preset = presetFromPage();
     preset.Use = dialog.groups();
     FPresets.write(dialog.EditName->text().trimmed(), preset);
-    FPresets.saveIfWritable();
+    reportFailedSave(this, FPresets.path(), FPresets.saveIfWritable());
     rebuildPresetList();
 }
 
@@ -465,7 +466,7 @@ void TFormGeneral::BitDeleteClick() {
     if (name.isEmpty())
         return;
     FPresets.erase(name);
-    FPresets.saveIfWritable();
+    reportFailedSave(this, FPresets.path(), FPresets.saveIfWritable());
     rebuildPresetList();
 }
 

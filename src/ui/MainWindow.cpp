@@ -26,6 +26,7 @@
 #include "ui/MusicGauge.h"
 #include "ui/PageForm.h"
 #include "ui/PageList.h"
+#include "ui/SaveFailureNotice.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -365,7 +366,7 @@ void MainWindow::saveSettings() {
     settings.etc.device = DevCombo->currentText();
     const QRect frame = frameGeometry();
     settings.placement = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1, isMaximized()};
-    SettingsFile(settingsPath()).save(settings);
+    reportFailedSave(this, settingsPath(), SettingsFile(settingsPath()).save(settings));
 }
 
 } // namespace velmaru

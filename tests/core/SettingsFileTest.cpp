@@ -7,9 +7,11 @@
 #include "support/EveryKeySettings.h"
 #include "support/SettingsFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 using namespace velmaru;
 
@@ -135,6 +137,68 @@ TEST_F(SettingsFileTest, MissingKeysAndUnreadableNumbersTakeTheDefaults) {
 TEST_F(SettingsFileTest, AnUnwritableFolderSavesNothing) {
     QFile::remove(dir.filePath(QStringLiteral("Empty.ini")));
     ProgramFolder::runWriteTest();
-    EXPECT_FALSE(SettingsFile(path()).save(Settings{}));
+    const SaveResult result = SettingsFile(path()).save(Settings{});
+    EXPECT_FALSE(result.saved);
+    EXPECT_FALSE(result.failed()) << "a read-only folder is not an error to report";
     EXPECT_FALSE(QFile::exists(path()));
+}
+
+// A small tmpfs of the test's own, unmounted at the end; needs the right to mount (root).
+class FullDisk {
+public:
+    FullDisk() {
+        const QByteArray target = QFile::encodeName(dir.path());
+        mounted = dir.isValid() && ::mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~FullDisk() {
+        if (mounted)
+            ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+    }
+    // Takes up every free byte with a filler file.
+    void fill() const {
+        QFile filler(dir.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray chunk(4096, 'x');
+        for (int i = 0; i < 64 && filler.write(chunk) == chunk.size(); ++i) {
+        }
+        const QByteArray byte(1, 'x');
+        for (int i = 0; i < 4096 && filler.write(byte) == 1; ++i) {
+        }
+    }
+
+    QTemporaryDir dir;
+    bool mounted = false;
+};
+
+TEST_F(SettingsFileTest, ASaveOnAFullDiskKeepsTheOldFile) {
+    FullDisk disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    QFile::copy(dir.filePath(QStringLiteral("Empty.ini")), disk.dir.filePath(QStringLiteral("Empty.ini")));
+    ProgramFolder::setPath(disk.dir.path());
+    ASSERT_TRUE(ProgramFolder::runWriteTest());
+    const QString settingsPath = disk.dir.filePath(QStringLiteral("settings.ini"));
+    {
+        QFile file(settingsPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cp932::encode(QString::fromUtf16(test::kEveryKey)));
+    }
+    QFile before(settingsPath);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+
+    disk.fill();
+    Settings changed = SettingsFile(settingsPath).load();
+    changed.program.title = QString(2000, QChar(u'長')); // more than the free space
+    const SaveResult result = SettingsFile(settingsPath).save(changed);
+    EXPECT_TRUE(result.failed());
+    EXPECT_FALSE(result.error.isEmpty());
+
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), original);
+    EXPECT_EQ(
+        QDir(disk.dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({QStringLiteral("Empty.ini"), QStringLiteral("filler"), QStringLiteral("settings.ini")}))
+        << "no temporary file is left behind";
 }
