@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace velmaru {
@@ -18,8 +20,7 @@ int digitValue(QChar c) {
     return 0;
 }
 
-template <typename T>
-void put(QByteArray& bytes, T value) {
+template <typename T> void put(QByteArray& bytes, T value) {
     T little = qToLittleEndian(value);
     bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
 }
@@ -29,8 +30,7 @@ class Reader {
 public:
     explicit Reader(const QByteArray& bytes) : FBytes(bytes) {}
 
-    template <typename T>
-    bool get(T& value) {
+    template <typename T> bool get(T& value) {
         if (FPos + static_cast<qsizetype>(sizeof(T)) > FBytes.size())
             return false;
         T little;
@@ -52,7 +52,21 @@ private:
     qsizetype FPos = 0;
 };
 
+constexpr std::int32_t SmallestPoints = 6;
+constexpr std::int32_t LargestPoints = 72;
+constexpr std::int64_t SmallestPixels = 8;
+constexpr std::int64_t LargestPixels = 96;
+
 } // namespace
+
+void FontRecord::keepReadable() {
+    Size = Size > 0 ? std::clamp(Size, SmallestPoints, LargestPoints) : 0;
+    if (Height != 0) {
+        // In 64 bits: the smallest int32 has no magnitude of its own.
+        const std::int64_t pixels = std::clamp(std::abs(std::int64_t{Height}), SmallestPixels, LargestPixels);
+        Height = static_cast<std::int32_t>(Height < 0 ? -pixels : pixels);
+    }
+}
 
 QString FontRecord::toText() const {
     QByteArray bytes;
@@ -84,6 +98,7 @@ std::optional<FontRecord> FontRecord::fromText(const QString& text) {
     if (!reader.get(record.Charset) || !reader.get(record.Color) || !reader.get(record.Height) ||
         !reader.get(record.Pitch) || !reader.get(record.Size) || !reader.get(record.Style))
         return std::nullopt;
+    record.keepReadable();
     return record;
 }
 

@@ -24,7 +24,9 @@ struct FontRecord {
     QString toText() const;
     // Digits "0"-"9" and "A"-"F" count as their values, ":" as 10, any other character as 0; a final
     // odd character is ignored. A record cut short gives nothing.
+    // The sizes are kept readable: 6 ... 72 points, 8 ... 96 pixels.
     static std::optional<FontRecord> fromText(const QString& text);
+    void keepReadable();
 };
 
 } // namespace velmaru

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <cmath>
 
 namespace velmaru {
 namespace {
@@ -87,7 +88,8 @@ SaveResult IniFile::save(const QString& path) const {
     // Unbuffered, so a failing write shows in its result: a write error of the buffer's flush inside
     // commit() goes unnoticed, and an empty file would replace the old one.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() &&
+        file.commit())
         return {true, {}};
     const QString error = file.errorString();
     file.cancelWriting();
@@ -137,7 +139,8 @@ double IniFile::readFloat(const QString& section, const QString& key, double fal
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    return ok ? v : fallback;
+    // "nan" and "inf" parse, but no setting means them.
+    return ok && std::isfinite(v) ? v : fallback;
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {

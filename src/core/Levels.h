@@ -14,6 +14,19 @@ inline double roundEven(double v) {
     return std::rint(v);
 }
 
+// Rounds ties to even and saturates at the int range (NaN gives 0), so no value read from a file
+// can make the conversion undefined.
+inline int roundToInt(double v) {
+    if (std::isnan(v))
+        return 0;
+    const double rounded = roundEven(v);
+    if (rounded >= 2147483647.0)
+        return 2147483647;
+    if (rounded <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(rounded);
+}
+
 // A sample value limited to the signed 16-bit range.
 inline std::int16_t clampSample(double v) {
     if (v >= 32767.0)

@@ -1,10 +1,12 @@
 #include "core/SettingsFile.h"
 
+#include "core/ControlSpans.h"
 #include "core/FormEncoding.h"
 #include "core/Levels.h"
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 
+#include <limits>
 #include <utility>
 
 namespace velmaru {
@@ -35,10 +37,15 @@ const Conversion<bool> flag{
     },
     [](IniFile& ini, const QString& s, const QString& k, const bool& v) { ini.writeBool(s, k, v); }};
 
+// The smallest int has no negative; it stands for the far end like the largest.
+int negate(int v) {
+    return v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -v;
+}
+
 // Slider positions kept negated.
 const Conversion<int> negated{
     [](const IniFile& ini, const QString& s, const QString& k, const int& fallback) {
-        return -ini.readInteger(s, k, -fallback);
+        return negate(ini.readInteger(s, k, negate(fallback)));
     },
     [](IniFile& ini, const QString& s, const QString& k, const int& v) { ini.writeInteger(s, k, -v); }};
 
@@ -62,21 +69,21 @@ const Conversion<QString> base64Text{
 // The master volume: dB in the file, negated hundredths of a dB on the slider.
 const Conversion<int> negatedHundredths{
     [](const IniFile& ini, const QString& s, const QString& k, const int& fallback) {
-        return static_cast<int>(levels::roundEven(-ini.readFloat(s, k, -fallback / 100.0) * 100));
+        return levels::roundToInt(-ini.readFloat(s, k, -fallback / 100.0) * 100);
     },
     [](IniFile& ini, const QString& s, const QString& k, const int& v) { ini.writeFloat(s, k, -v / 100.0); }};
 
 // The Ogg quality: -0.1 ... 1.0 in the file, hundredths on the slider.
 const Conversion<int> hundredths{
     [](const IniFile& ini, const QString& s, const QString& k, const int& fallback) {
-        return static_cast<int>(levels::roundEven(ini.readFloat(s, k, fallback / 100.0) * 100));
+        return levels::roundToInt(ini.readFloat(s, k, fallback / 100.0) * 100);
     },
     [](IniFile& ini, const QString& s, const QString& k, const int& v) { ini.writeFloat(s, k, v / 100.0); }};
 
 // Gate and limiter: dB (0 ... -80.0) in the file, tenths of a dB below full scale on the slider.
 const Conversion<int> tenthsBelowFullScale{
     [](const IniFile& ini, const QString& s, const QString& k, const int& fallback) {
-        return -static_cast<int>(levels::roundEven(ini.readFloat(s, k, -fallback / 10.0) * 10));
+        return negate(levels::roundToInt(ini.readFloat(s, k, -fallback / 10.0) * 10));
     },
     [](IniFile& ini, const QString& s, const QString& k, const int& v) { ini.writeFloat(s, k, -v / 10.0); }};
 
@@ -112,16 +119,19 @@ template <typename Area, typename Value> auto field(Area Settings::*area, Value 
 
 template <typename Value, typename Access, typename Fallback>
 SettingKey setting(const char* section, const char* key, Access access, const Conversion<Value>& conversion,
-                   Fallback fallback) {
+                   Fallback fallback, Span span = {}) {
     SettingKey row{QString::fromLatin1(section), QString::fromLatin1(key), {}, {}};
-    row.load = [section = row.section, key = row.key, access, conversion, fallback](const IniFile& ini,
-                                                                                    Settings& settings) {
+    row.load = [section = row.section, key = row.key, access, conversion, fallback,
+                span](const IniFile& ini, Settings& settings) {
         Value initial;
         if constexpr (std::is_invocable_v<Fallback>)
             initial = fallback();
         else
             initial = Value(fallback);
-        access(settings) = conversion.read(ini, section, key, initial);
+        Value value = conversion.read(ini, section, key, initial);
+        if constexpr (std::is_same_v<Value, int> || std::is_same_v<Value, std::optional<int>>)
+            value = span.clamp(value);
+        access(settings) = std::move(value);
     };
     row.store = [section = row.section, key = row.key, access, conversion](IniFile& ini,
                                                                            const Settings& settings) {
@@ -159,7 +169,7 @@ SettingsTable buildTable() {
         setting("Server", "Password", server(&ServerSettings::password), base64Text,
                 [] { return ServiceConfig::current().DirectoryDefaultPassword; }),
         setting("MasterVolume", "Level", field(&S::master, &MasterVolumeSettings::position),
-                negatedHundredths, 0),
+                negatedHundredths, 0, spans::masterVolume),
         setting("MasterVolume", "Mute", field(&S::master, &MasterVolumeSettings::mute), flag, false),
         setting("Program", "Title", program(&ProgramSettings::title), text, none),
         setting("Program", "Genre", program(&ProgramSettings::genre), text, none),
@@ -181,7 +191,7 @@ SettingsTable buildTable() {
                 false),
         setting("AutoConnect", "ReconnectTime", field(&S::reconnect, &ReconnectSettings::seconds), integer,
                 10),
-        setting("Meta", "Source", meta(&MetaSettings::source), integer, 0),
+        setting("Meta", "Source", meta(&MetaSettings::source), integer, 0, spans::metaSource),
         // The automatic-send button's enabled state, not whether it is down.
         setting("Meta", "AutoSend", meta(&MetaSettings::autoSendEnabled), flag, true),
         setting("Meta", "CustomUseURL", meta(&MetaSettings::customUseURL), flag, false),
@@ -191,10 +201,13 @@ SettingsTable buildTable() {
         setting("Meta", "File", meta(&MetaSettings::file), text, none),
         setting("Meta", "WindowClass", meta(&MetaSettings::windowClass), text, none),
         setting("Meta", "CustomDisable", meta(&MetaSettings::customDisable), flag, true),
-        setting("Mixing", "LiveNew", field(&S::mixing, &MixingSettings::live), negated, -1000),
-        setting("Mixing", "PlayerNew", field(&S::mixing, &MixingSettings::player), negated, -500),
-        setting("Mixing", "SkypeNew", field(&S::mixing, &MixingSettings::voiceChat), negated, -500),
-        setting("Mixing", "VMixNew", field(&S::mixing, &MixingSettings::loopback), negated, -500),
+        setting("Mixing", "LiveNew", field(&S::mixing, &MixingSettings::live), negated, -1000, spans::fader),
+        setting("Mixing", "PlayerNew", field(&S::mixing, &MixingSettings::player), negated, -500,
+                spans::fader),
+        setting("Mixing", "SkypeNew", field(&S::mixing, &MixingSettings::voiceChat), negated, -500,
+                spans::fader),
+        setting("Mixing", "VMixNew", field(&S::mixing, &MixingSettings::loopback), negated, -500,
+                spans::fader),
         setting("Stream", "UseMP3", stream(&StreamSettings::useMP3), flag, true),
         setting("Stream", "UseOgg", stream(&StreamSettings::useOgg), flag, false),
         setting("Stream", "UseAAC", stream(&StreamSettings::useAAC), flag, false),
@@ -202,7 +215,7 @@ SettingsTable buildTable() {
         setting("Stream", "MP3UseACM", stream(&StreamSettings::engineACM), flag, true),
         setting("Stream", "MP3UseLame", stream(&StreamSettings::engineLame), flag, true),
         setting("Stream", "MP3UseGogo", stream(&StreamSettings::engineGogo), flag, true),
-        setting("Stream", "ACMIndex", stream(&StreamSettings::acmIndex), integer, -1),
+        setting("Stream", "ACMIndex", stream(&StreamSettings::acmIndex), integer, -1, spans::listRow),
         setting("Stream", "WriteWave", stream(&StreamSettings::writeWave), flag, false),
         setting("Stream", "WriteEncoded", stream(&StreamSettings::writeEncoded), flag, false),
         setting("Stream", "WriteFolder", stream(&StreamSettings::writeFolder), text, none),
@@ -212,18 +225,24 @@ SettingsTable buildTable() {
                 QStringLiteral("22050")),
         setting("MP3Encode", "Phy", stream(&StreamSettings::psychoacoustic), flag, true),
         setting("MP3Encode", "LPF", stream(&StreamSettings::lowpass16k), flag, true),
-        setting("OggEncode", "Quality", stream(&StreamSettings::oggQualityPosition), hundredths, 10),
+        setting("OggEncode", "Quality", stream(&StreamSettings::oggQualityPosition), hundredths, 10,
+                spans::oggQuality),
         setting("AACEncode", "Bitrate", stream(&StreamSettings::aacBitrate), text, QStringLiteral("48")),
         setting("AACEncode", "Type", stream(&StreamSettings::aacType), choiceOfTwo, 0),
         setting("InternalSettings", "Mute", player(&PlayerSettings::mute), flag, false),
-        setting("InternalSettings", "PlayerLevel", player(&PlayerSettings::preampPosition), negated, 0),
-        setting("InternalSettings", "PlayerListenLevel", player(&PlayerSettings::monitorVolume), integer, 0),
-        setting("InternalSettings", "SkypeLevel", player(&PlayerSettings::voiceChatTrim), negated, 0),
-        setting("InternalSettings", "VMixLevel", player(&PlayerSettings::loopbackTrim), negated, 0),
+        setting("InternalSettings", "PlayerLevel", player(&PlayerSettings::preampPosition), negated, 0,
+                spans::preamp),
+        setting("InternalSettings", "PlayerListenLevel", player(&PlayerSettings::monitorVolume), integer, 0,
+                spans::monitorVolume),
+        setting("InternalSettings", "SkypeLevel", player(&PlayerSettings::voiceChatTrim), negated, 0,
+                spans::trim),
+        setting("InternalSettings", "VMixLevel", player(&PlayerSettings::loopbackTrim), negated, 0,
+                spans::trim),
         setting("InternalSettings", "VMixNextNone", player(&PlayerSettings::loopbackNextNone), flag, false),
         setting("InternalSettings", "VMixLastID", player(&PlayerSettings::loopbackLastID), text, none),
         setting("LiveSettings", "Mute", field(&S::live, &LiveSettings::mute), flag, false),
-        setting("LiveSettings", "LiveLevel", field(&S::live, &LiveSettings::preampPosition), negated, 0),
+        setting("LiveSettings", "LiveLevel", field(&S::live, &LiveSettings::preampPosition), negated, 0,
+                spans::preamp),
         setting("LiveSettings", "UseEq", field(&S::live, &LiveSettings::useEq), flag, false),
     };
     static const char* const bands[LiveSettings::EqBands] = {"1", "2", "3", "4", "5",
@@ -232,29 +251,31 @@ SettingsTable buildTable() {
         t.push_back(setting(
             "LiveEq",
             bands[band], [band](auto& settings) -> auto& { return settings.live.eqPositions[band]; }, negated,
-            0));
+            0, spans::eqBand));
     const auto liveIn = [](auto member) { return field(&S::liveIn, member); };
     const auto etc = [](auto member) { return field(&S::etc, member); };
-    t.insert(
-        t.end(),
-        {
-            setting("Livein", "UseGate", liveIn(&LiveInSettings::useGate), flag, false),
-            setting("Livein", "Gate", liveIn(&LiveInSettings::gatePosition), tenthsBelowFullScale, 800),
-            setting("Livein", "UseLimitter", liveIn(&LiveInSettings::useLimiter), flag, false),
-            setting("Livein", "Limitter", liveIn(&LiveInSettings::limiterPosition), tenthsBelowFullScale, 0),
-            setting("ETC", "NotVerCheck", etc(&EtcSettings::notVerCheck), flag, false),
-            setting("ETC", "NaishoCode", etc(&EtcSettings::naishoCode), text, none),
-            setting("ETC", "Device", etc(&EtcSettings::device), text, none),
-            setting("ETC", "Font", etc(&EtcSettings::font), fontRecord, std::optional<FontRecord>()),
-            setting("Form1", "Left", placement(&WindowPlacement::left), optionalInteger,
-                    std::optional<int>()),
-            setting("Form1", "Top", placement(&WindowPlacement::top), optionalInteger, std::optional<int>()),
-            setting("Form1", "Right", placement(&WindowPlacement::right), optionalInteger,
-                    std::optional<int>()),
-            setting("Form1", "Bottom", placement(&WindowPlacement::bottom), optionalInteger,
-                    std::optional<int>()),
-            setting("Form1", "Maximized", placement(&WindowPlacement::maximized), flag, false),
-        });
+    t.insert(t.end(),
+             {
+                 setting("Livein", "UseGate", liveIn(&LiveInSettings::useGate), flag, false),
+                 setting("Livein", "Gate", liveIn(&LiveInSettings::gatePosition), tenthsBelowFullScale, 800,
+                         spans::threshold),
+                 setting("Livein", "UseLimitter", liveIn(&LiveInSettings::useLimiter), flag, false),
+                 setting("Livein", "Limitter", liveIn(&LiveInSettings::limiterPosition), tenthsBelowFullScale,
+                         0, spans::threshold),
+                 setting("ETC", "NotVerCheck", etc(&EtcSettings::notVerCheck), flag, false),
+                 setting("ETC", "NaishoCode", etc(&EtcSettings::naishoCode), text, none),
+                 setting("ETC", "Device", etc(&EtcSettings::device), text, none),
+                 setting("ETC", "Font", etc(&EtcSettings::font), fontRecord, std::optional<FontRecord>()),
+                 setting("Form1", "Left", placement(&WindowPlacement::left), optionalInteger,
+                         std::optional<int>(), spans::windowCoordinate),
+                 setting("Form1", "Top", placement(&WindowPlacement::top), optionalInteger,
+                         std::optional<int>(), spans::windowCoordinate),
+                 setting("Form1", "Right", placement(&WindowPlacement::right), optionalInteger,
+                         std::optional<int>(), spans::windowCoordinate),
+                 setting("Form1", "Bottom", placement(&WindowPlacement::bottom), optionalInteger,
+                         std::optional<int>(), spans::windowCoordinate),
+                 setting("Form1", "Maximized", placement(&WindowPlacement::maximized), flag, false),
+             });
     return t;
 }
 
@@ -268,8 +289,7 @@ bool convertOldMixingKeys(IniFile& ini) {
         if (!ini.value(mixing, oldKey))
             continue;
         const int oldLevel = ini.readInteger(mixing, oldKey, 0);
-        ini.writeInteger(mixing, QString::fromLatin1(renewed),
-                         static_cast<int>(levels::roundEven(oldLevel * 0.015259)));
+        ini.writeInteger(mixing, QString::fromLatin1(renewed), levels::roundToInt(oldLevel * 0.015259));
         ini.deleteKey(mixing, oldKey);
         converted = true;
     }

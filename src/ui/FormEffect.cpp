@@ -1,5 +1,7 @@
 #include "ui/FormEffect.h"
 
+#include "core/ControlSpans.h"
+
 #include "audio/MixerControls.h"
 #include "core/Settings.h"
 #include "ui/MixingChannel.h"
@@ -14,8 +16,6 @@
 namespace velmaru {
 namespace {
 
-constexpr int EqMinimum = -12;
-constexpr int EqMaximum = 12;
 constexpr int EqLeft = 52;
 constexpr int EqPitch = 32;
 constexpr int EqTop = 48;
@@ -47,8 +47,8 @@ void TFormEffect::buildEqualizer() {
                                     QStringLiteral("16k")};
     for (int k = 0; k < EqBands; ++k) {
         const int x = EqLeft + k * EqPitch;
-        QSlider* bar =
-            makeVerticalSlider(group, QStringLiteral("EqScrollBar%1").arg(k + 1), EqMinimum, EqMaximum, true);
+        QSlider* bar = makeVerticalSlider(group, QStringLiteral("EqScrollBar%1").arg(k + 1),
+                                          spans::eqBand.lowest, spans::eqBand.highest, true);
         bar->setGeometry(x + (EqPitch - 22) / 2, EqTop, 22, EqHeight);
         bar->setValue(0);
         EqScrollBar[static_cast<std::size_t>(k)] = bar;

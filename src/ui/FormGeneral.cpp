@@ -1,5 +1,7 @@
 #include "ui/FormGeneral.h"
 
+#include "core/ControlSpans.h"
+
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "core/Settings.h"
@@ -33,8 +35,6 @@ namespace {
 
 constexpr int DefaultPort = 8000;
 constexpr int PortStep = 10;
-constexpr int MasterVolumeTop = -3000;   // +30 dB
-constexpr int MasterVolumeBottom = 9000; // -90 dB
 constexpr int MasterVolumeTick = 500;
 // Far beyond the slider's ends, so that any gain fits an int on its way there.
 constexpr double TypedGainLimit = 1e6;
@@ -171,7 +171,7 @@ void TFormGeneral::buildMasterVolume() {
     auto* group =
         place(new QGroupBox(QStringLiteral("マスタ音量"), this), "GroupMasterVolume", QRect(434, 0, 86, 373));
     MasterVolumeTrack = place(new QSlider(Qt::Vertical, group), "MasterVolumeTrack", QRect(27, 20, 32, 256));
-    MasterVolumeTrack->setRange(MasterVolumeTop, MasterVolumeBottom);
+    MasterVolumeTrack->setRange(spans::masterVolume.lowest, spans::masterVolume.highest);
     // The minimum, the loudest end, sits at the top.
     MasterVolumeTrack->setInvertedAppearance(true);
     MasterVolumeTrack->setInvertedControls(true);

@@ -1,5 +1,7 @@
 #include "ui/FormInternal.h"
 
+#include "core/ControlSpans.h"
+
 #include "audio/MixerControls.h"
 #include "core/Settings.h"
 #include "ui/MixingChannel.h"
@@ -14,15 +16,13 @@ namespace velmaru {
 namespace {
 
 // Trims in tenths of a dB, negated: the top end is +30 dB.
-constexpr int TrimMinimum = -300;
-constexpr int TrimMaximum = 300;
 
 QGroupBox* makeGroup(QWidget* parent, const QString& objectName, const QString& caption, QRect geometry) {
     return placeControl(new QGroupBox(caption, parent), objectName, geometry);
 }
 
 QSlider* makeTrim(QWidget* group, const QString& objectName, std::atomic<int>& level) {
-    QSlider* trim = makeVerticalSlider(group, objectName, TrimMinimum, TrimMaximum, true);
+    QSlider* trim = makeVerticalSlider(group, objectName, spans::trim.lowest, spans::trim.highest, true);
     trim->setGeometry(10, 22, 22, 118);
     bindLevel(trim, level);
     return trim;
@@ -58,7 +58,8 @@ void TFormInternal::buildPlayer() {
     placeControl(new QLabel(QStringLiteral("モニター音量:"), player), QStringLiteral("LabelMonitor"),
                  QRect(240, 254, 88, 20));
     // Hundredths of a dB; at -5000 and below the monitor is off.
-    FPlayerMonitor = makeVerticalSlider(player, QStringLiteral("InternalVolume"), -5001, 0, false);
+    FPlayerMonitor = makeVerticalSlider(player, QStringLiteral("InternalVolume"), spans::monitorVolume.lowest,
+                                        spans::monitorVolume.highest, false);
     FPlayerMonitor->setGeometry(272, 276, 24, 86);
     FPlayerMonitor->setValue(0);
     bindLevel(FPlayerMonitor, FControls.playerMonitor);

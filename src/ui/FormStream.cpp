@@ -1,5 +1,7 @@
 #include "ui/FormStream.h"
 
+#include "core/ControlSpans.h"
+
 #include "core/Settings.h"
 #include "encoding/EncoderPlan.h"
 #include "session/SessionInputs.h"
@@ -178,7 +180,7 @@ void TFormStream::buildOgg() {
     makeLabel(group, QStringLiteral("クオリティ:"), QRect(8, 22, 72, 24));
     TrackQuality = placeControl(new QSlider(Qt::Horizontal, group), QStringLiteral("TrackQuality"),
                                 QRect(84, 20, 204, 30));
-    TrackQuality->setRange(-10, 100);
+    TrackQuality->setRange(spans::oggQuality.lowest, spans::oggQuality.highest);
     TrackQuality->setTickInterval(5);
     TrackQuality->setTickPosition(QSlider::TicksBelow);
     TrackQuality->setValue(OggQualityAtStart);

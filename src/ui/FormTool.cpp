@@ -1,5 +1,7 @@
 #include "ui/FormTool.h"
 
+#include "core/ControlSpans.h"
+
 #include "audio/MixerControls.h"
 #include "core/Settings.h"
 #include "ui/MixingChannel.h"
@@ -12,8 +14,6 @@
 namespace velmaru {
 namespace {
 
-constexpr int ThresholdMinimum = 0;   // 0 dB
-constexpr int ThresholdMaximum = 800; // -80 dB
 constexpr int ThresholdTop = 48;
 constexpr int ThresholdHeight = 216;
 
@@ -37,15 +37,16 @@ TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
         std::atomic<int>& level;
     } thresholds[] = {
         {&CheckGate, QStringLiteral("CheckGate"), QStringLiteral("ゲート"), &TrackGate,
-         QStringLiteral("TrackGate"), 56, ThresholdMaximum, controls.gateOn, controls.gateThreshold},
+         QStringLiteral("TrackGate"), 56, spans::threshold.highest, controls.gateOn, controls.gateThreshold},
         {&CheckLimitter, QStringLiteral("CheckLimitter"), QStringLiteral("リミッター"), &TrackLimitter,
-         QStringLiteral("TrackLimitter"), 150, ThresholdMinimum, controls.limiterOn,
+         QStringLiteral("TrackLimitter"), 150, spans::threshold.lowest, controls.limiterOn,
          controls.limiterThreshold},
     };
     for (const auto& t : thresholds) {
         *t.check = placeControl(new QCheckBox(t.caption, levels), t.checkName, QRect(t.x, 22, 90, 22));
         bindFlag(*t.check, t.on);
-        QSlider* slider = makeVerticalSlider(levels, t.sliderName, ThresholdMinimum, ThresholdMaximum, true);
+        QSlider* slider =
+            makeVerticalSlider(levels, t.sliderName, spans::threshold.lowest, spans::threshold.highest, true);
         slider->setGeometry(t.x + 20, ThresholdTop, 24, ThresholdHeight);
         slider->setValue(t.start);
         bindLevel(slider, t.level);

@@ -1,5 +1,7 @@
 #include "ui/MixingChannel.h"
 
+#include "core/ControlSpans.h"
+
 #include "core/Levels.h"
 
 #include <QEvent>
@@ -24,8 +26,6 @@ constexpr int FaderTicks = 250;
 constexpr int SliderHandleReach = 8;
 constexpr int ScaleLabelWidth = 44;
 constexpr int ScaleLabelHeight = 16;
-constexpr int PreampMinimum = -30;
-constexpr int PreampMaximum = 90;
 
 bool isEnterKey(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
@@ -89,7 +89,8 @@ void addScaleLabels(QWidget* parent, const QRect& slider, int x, const QStringLi
 }
 
 QSlider* makePreamp(QWidget* parent, const QString& objectName, QRect geometry, std::atomic<int>& level) {
-    QSlider* preamp = makeVerticalSlider(parent, objectName, PreampMinimum, PreampMaximum, true);
+    QSlider* preamp =
+        makeVerticalSlider(parent, objectName, spans::preamp.lowest, spans::preamp.highest, true);
     preamp->setGeometry(geometry);
     preamp->setValue(0);
     bindLevel(preamp, level);
@@ -125,10 +126,10 @@ int faderPositionFromText(const QString& text, int minimum, int maximum) {
 }
 
 TMixingChannel::TMixingChannel(const MixingChannelDesign& design, QWidget* parent) : QWidget(parent) {
-    FSlider = makeVerticalSlider(this, design.sliderName, Minimum, Maximum, true);
+    FSlider = makeVerticalSlider(this, design.sliderName, spans::fader.lowest, spans::fader.highest, true);
     FSlider->setTickInterval(FaderTicks);
     FSlider->setTickPosition(QSlider::TicksBothSides);
-    FSlider->setValue(Minimum);
+    FSlider->setValue(spans::fader.lowest);
 
     FNeutral = makeNeutralButton(this, design.neutralName, {FSlider}, design.neutralPosition);
 

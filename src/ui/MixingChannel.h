@@ -90,9 +90,6 @@ class TMixingChannel : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int Minimum = -1000;
-    static constexpr int Maximum = 0;
-
     TMixingChannel(const MixingChannelDesign& design, QWidget* parent = nullptr);
 
     QSlider* slider() const { return FSlider; }

@@ -1,6 +1,7 @@
 #include "core/FontRecord.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace velmaru;
 
@@ -30,4 +31,22 @@ TEST(FontRecord, ReadingRules) {
     EXPECT_FALSE(FontRecord::fromText(text.left(text.size() - 2)).has_value()); // cut short
     EXPECT_FALSE(FontRecord::fromText(QString()).has_value());
     EXPECT_FALSE(FontRecord::fromText(QStringLiteral("FFFFFFFF")).has_value()); // negative name length
+}
+
+TEST(FontRecord, SizesFromAFileAreKeptReadable) {
+    struct Case {
+        std::int32_t size, height;
+        std::int32_t keptSize, keptHeight;
+    };
+    for (const Case c : {Case{11, -15, 11, -15}, Case{1000000, 0, 72, 0}, Case{1, 0, 6, 0},
+                         Case{-5, std::numeric_limits<std::int32_t>::min(), 0, -96}, Case{0, 2, 0, 8},
+                         Case{0, std::numeric_limits<std::int32_t>::max(), 0, 96}}) {
+        FontRecord font;
+        font.Size = c.size;
+        font.Height = c.height;
+        const std::optional<FontRecord> read = FontRecord::fromText(font.toText());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->Size, c.keptSize) << c.size;
+        EXPECT_EQ(read->Height, c.keptHeight) << c.height;
+    }
 }

@@ -134,6 +134,32 @@ TEST_F(SettingsFileTest, MissingKeysAndUnreadableNumbersTakeTheDefaults) {
     }
 }
 
+// Numbers beyond what their control shows take its nearer end; "nan" and "inf" are no numbers.
+TEST_F(SettingsFileTest, NumbersOutsideTheirSpanTakeTheNearerEnd) {
+    writeSettings(QStringLiteral("[MasterVolume]\nLevel=-1e10\n[Livein]\nGate=-1e10\nLimitter=5e9\n"
+                                 "[Mixing]\nLiveNew=-2147483648\nPlayerNew=99999\n[LiveEq]\n1=-2147483648\n"
+                                 "[OggEncode]\nQuality=1e300\n[Meta]\nSource=9\n"
+                                 "[Form1]\nLeft=-2147483648\nRight=2147483647\n"));
+    Settings s = SettingsFile(path()).load();
+    EXPECT_EQ(s.master.position, 9000) << "far below full scale is the quietest, never +30 dB";
+    EXPECT_EQ(s.liveIn.gatePosition, 800) << "a gate far below full scale never closes";
+    EXPECT_EQ(s.liveIn.limiterPosition, 0);
+    EXPECT_EQ(s.mixing.live, 0);
+    EXPECT_EQ(s.mixing.player, -1000);
+    EXPECT_EQ(s.live.eqPositions[0], 12);
+    EXPECT_EQ(s.stream.oggQualityPosition, 100);
+    EXPECT_EQ(s.meta.source, 5);
+    EXPECT_EQ(s.placement.left, -1000000);
+    EXPECT_EQ(s.placement.right, 1000000);
+
+    writeSettings(
+        QStringLiteral("[MasterVolume]\nLevel=nan\n[Livein]\nGate=-inf\n[OggEncode]\nQuality=NaN\n"));
+    s = SettingsFile(path()).load();
+    EXPECT_EQ(s.master.position, 0);
+    EXPECT_EQ(s.liveIn.gatePosition, 800);
+    EXPECT_EQ(s.stream.oggQualityPosition, 10);
+}
+
 TEST_F(SettingsFileTest, AnUnwritableFolderSavesNothing) {
     QFile::remove(dir.filePath(QStringLiteral("Empty.ini")));
     ProgramFolder::runWriteTest();
