@@ -45,6 +45,9 @@ bool IniFile::load(const QString& path) {
     if (bytes.startsWith(kUtf8Bom)) {
         FUtf8Bom = true;
         parse(QString::fromUtf8(bytes.mid(kUtf8Bom.size())));
+    } else if (cp932::isMultiByteUtf8(bytes)) {
+        // Saved by an editor as UTF-8 without a mark; written back as CP932 like every file of ours.
+        parse(QString::fromUtf8(bytes));
     } else {
         parse(cp932::decode(bytes));
     }

@@ -1,5 +1,6 @@
 #include "core/TextCodec.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
@@ -75,6 +76,19 @@ QByteArray encode(const QString& text) {
     if (!cd)
         return text.toLatin1();
     return convert(cd.get(), text.toUtf8(), QByteArrayLiteral("?"), utf8SequenceLength);
+}
+
+} // namespace velmaru::cp932
+
+namespace velmaru::cp932 {
+
+bool isMultiByteUtf8(const QByteArray& bytes) {
+    const bool multiByte = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    if (!multiByte)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    return !decoded.isEmpty() && !utf8.hasError();
 }
 
 } // namespace velmaru::cp932

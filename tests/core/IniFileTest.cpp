@@ -60,4 +60,32 @@ TEST(IniFile, FilesAreShiftJisUnlessTheyCarryAByteOrderMark) {
     ASSERT_TRUE(withBom.save(utf8));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.readAll().startsWith("\xEF\xBB\xBF[P]"));
+    out.close();
+}
+
+// An editor's UTF-8 without a mark reads as UTF-8 and is written back as CP932; CP932 text, whose
+// Japanese bytes are never valid UTF-8, and text with a stray non-UTF-8 byte stay CP932.
+TEST(IniFile, UnmarkedUtf8IsReadAsUtf8) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QString dj = QStringLiteral("深夜のラジオ");
+    struct Case {
+        QByteArray bytes;
+        QString expected;
+    };
+    for (const Case& c : {Case{"[Program]\r\nDJ=" + dj.toUtf8() + "\r\n", dj},
+                          Case{"[Program]\r\nDJ=" + cp932::encode(dj) + "\r\n", dj},
+                          Case{"[Program]\r\nDJ=\xE6\x97\xA5\x82\xA0\r\n", QStringLiteral("譌･あ")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        IniFile ini;
+        ASSERT_TRUE(ini.load(path));
+        EXPECT_EQ(ini.readString(QStringLiteral("Program"), QStringLiteral("DJ"), {}), c.expected);
+        ASSERT_TRUE(ini.save(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "[Program]\r\nDJ=" + cp932::encode(c.expected) + "\r\n");
+    }
 }
