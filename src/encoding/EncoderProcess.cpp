@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,6 +44,8 @@ constexpr int kIdleMs = 1000;
 constexpr int kExitGraceMs = 1000;
 constexpr int kTermGraceMs = 1000;
 constexpr int kKillGraceMs = 2000;
+// How long an encoder whose output ended is given to show its exit.
+constexpr auto kEndLookMs = 500ms;
 
 class UniqueFd {
 public:
@@ -145,7 +148,7 @@ void nameThread(const char* name) {
 } // namespace
 
 std::unique_ptr<EncoderProcess> EncoderProcess::start(const QString& commandLine, const QString& workingDir,
-                                                      EncodedCallback onEncoded) {
+                                                      EncodedCallback onEncoded, EndedCallback onEnded) {
     const QStringList arguments = splitCommandLine(commandLine);
     if (arguments.isEmpty()) {
         return nullptr;
@@ -166,15 +169,18 @@ std::unique_ptr<EncoderProcess> EncoderProcess::start(const QString& commandLine
         return nullptr;
     }
     const Channels channels{input->writeEnd.release(), output->readEnd.release(), wake.release()};
-    return std::make_unique<EncoderProcess>(Key{}, *pid, channels, std::move(onEncoded));
+    return std::make_unique<EncoderProcess>(Key{}, *pid, QFileInfo(arguments.first()).fileName(), channels,
+                                            std::move(onEncoded), std::move(onEnded));
 }
 
 bool EncoderProcess::raisePriority(pid_t pid, bool high) {
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), high ? -10 : -5) == 0;
 }
 
-EncoderProcess::EncoderProcess(Key, pid_t pid, Channels channels, EncodedCallback onEncoded)
-    : FPid(pid), FChannels(channels), FOnEncoded(std::move(onEncoded)),
+EncoderProcess::EncoderProcess(Key, pid_t pid, QString name, Channels channels, EncodedCallback onEncoded,
+                               EndedCallback onEnded)
+    : FPid(pid), FName(std::move(name)), FChannels(channels), FOnEncoded(std::move(onEncoded)),
+      FOnEnded(std::move(onEnded)),
       FQueue(AudioFormat{audio_block::kSampleRate, audio_block::kChannels}, kQueueMs) {
     FWriter = std::thread([this] { runWriter(); });
     FReader = std::thread([this] { runReader(); });
@@ -295,10 +301,32 @@ void EncoderProcess::runReader() {
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
             // The child closed its output: it has ended or can no longer deliver.
             FBroken.store(true, std::memory_order_release);
+            if (!FDraining.load(std::memory_order_acquire) && FOnEnded)
+                FOnEnded(endDescription());
             break;
         }
     }
     ::close(FChannels.stdoutFd);
+}
+
+// A child's output ends a moment before its exit can be seen, so the exit is waited for briefly.
+QString EncoderProcess::endDescription() const {
+    const auto deadline = Clock::now() + kEndLookMs;
+    siginfo_t info{};
+    while (true) {
+        info = {};
+        // WNOWAIT only looks: the child stays waitable for stop().
+        const bool seen = ::waitid(P_PID, static_cast<id_t>(FPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                          info.si_pid != 0;
+        if (seen || Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    if (info.si_pid == 0)
+        return QStringLiteral("%1 closed its output").arg(FName);
+    if (info.si_code == CLD_EXITED)
+        return QStringLiteral("%1 exited with code %2").arg(FName).arg(info.si_status);
+    return QStringLiteral("%1 was killed by signal %2").arg(FName).arg(info.si_status);
 }
 
 bool EncoderProcess::waitForExit(int milliseconds) {

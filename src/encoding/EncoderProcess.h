@@ -34,21 +34,25 @@ class EncoderProcess {
 
 public:
     using EncodedCallback = std::function<void(const std::uint8_t* data, std::size_t bytes)>;
+    // Says why: "lame exited with code 1", "lame was killed by signal 9".
+    using EndedCallback = std::function<void(const QString& why)>;
 
     // 5000 ms of 44,100 Hz stereo 16-bit sound.
     static constexpr std::size_t kQueueBytes = 882000;
 
     // Starts `commandLine` (program and arguments split by splitCommandLine) in `workingDir` (empty:
     // the current one). `onEncoded` receives every chunk of the child's output on the reader
-    // thread. Returns nullptr when the program cannot be started.
+    // thread; `onEnded` is called there, once, when the child ends its output before stop() asked
+    // it to (it died or was killed). Returns nullptr when the program cannot be started.
     static std::unique_ptr<EncoderProcess> start(const QString& commandLine, const QString& workingDir,
-                                                 EncodedCallback onEncoded);
+                                                 EncodedCallback onEncoded, EndedCallback onEnded = {});
 
     // Raises the priority of a running encoder so that it keeps up while the desktop is busy: the
     // "relief" setting asks for more. Needs privilege; false when refused.
     static bool raisePriority(pid_t pid, bool high);
 
-    EncoderProcess(Key, pid_t pid, Channels channels, EncodedCallback onEncoded);
+    EncoderProcess(Key, pid_t pid, QString name, Channels channels, EncodedCallback onEncoded,
+                   EndedCallback onEnded);
     ~EncoderProcess();
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
@@ -72,10 +76,13 @@ private:
     void runReader();
     void reap();
     bool waitForExit(int milliseconds);
+    QString endDescription() const;
 
     const pid_t FPid;
+    const QString FName; // the program's file name, for messages
     const Channels FChannels;
     EncodedCallback FOnEncoded;
+    EndedCallback FOnEnded;
     PushStream FQueue;
     std::atomic<bool> FAccepting{true};
     std::atomic<bool> FStopping{false};

@@ -1,10 +1,9 @@
 #include "net/SourceConnection.h"
 
 #include "core/Errors.h"
+#include "net/ServerAnswer.h"
 
-#include <QEventLoop>
 #include <QScopedValueRollback>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -12,87 +11,138 @@ namespace velmaru {
 namespace {
 
 // Enough of the server's answer for its first line ("HTTP/1.0 401 Authentication Required").
-constexpr qsizetype kReplyKeptBytes = 200;
+constexpr qsizetype kReplyKeptBytes = 600;
+constexpr std::chrono::milliseconds kStallCheckInterval{1000};
 
 QString targetText(const ConnectionTarget& target) {
     const QString host = target.Ipv6 ? u'[' + target.Host + u']' : target.Host;
     return host + u':' + QString::number(target.Port);
 }
 
-[[noreturn]] void fail(const QString& text) {
-    throw SocketError(text.toStdString());
+QString seconds(std::chrono::milliseconds span) {
+    return QString::number(static_cast<double>(span.count()) / 1000.0);
 }
 
 } // namespace
 
 SourceConnection::SourceConnection(QObject* parent) : QObject(parent) {
-    connect(&FSocket, &QIODevice::readyRead, this, &SourceConnection::onReadyRead);
-    connect(&FSocket, &QAbstractSocket::disconnected, this, &SourceConnection::onDisconnected);
+    FDeadline.setSingleShot(true);
+    connect(&FDeadline, &QTimer::timeout, this, &SourceConnection::onDeadline);
+    FStallCheck.setInterval(kStallCheckInterval);
+    connect(&FStallCheck, &QTimer::timeout, this, &SourceConnection::checkStall);
 }
 
 SourceConnection::~SourceConnection() {
-    FOnAir = false;
-    FSocket.abort();
+    retireSocket(false);
 }
 
-void SourceConnection::open(const SourceRequest& request, std::chrono::milliseconds connectTimeout) {
-    Q_ASSERT(!FOnAir);
-    FSocket.abort();
+void SourceConnection::open(const SourceRequest& request, SourceTimeouts timeouts) {
+    retireSocket(false);
+    FServerType = request.Type;
+    FTimeouts = timeouts;
     FTargetText = targetText(request.Target);
     FWriteBufferThreshold = request.WriteBufferThreshold;
     FWriteBuffer.clear();
     FServerReply.clear();
+    FRequestBytesLeft = request.Bytes.size();
     FSentBytes = 0;
-    FDropReported = false;
 
-    FSocket.connectToHost(request.Target.Host, request.Target.Port, QIODevice::ReadWrite,
-                          request.Target.Ipv6 ? QAbstractSocket::IPv6Protocol
-                                              : QAbstractSocket::IPv4Protocol);
-    waitForConnection(connectTimeout);
-
-    send(request.Bytes);
-    FSocket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    if (FSocket.state() != QAbstractSocket::ConnectedState) {
-        const QString reason = lossReason();
-        FSocket.abort();
-        fail(reason);
-    }
-    FOnAir = true;
+    FSocket = new QTcpSocket(this);
+    connect(FSocket, &QAbstractSocket::connected, this, [this, bytes = request.Bytes] {
+        onConnected();
+        send(bytes);
+    });
+    connect(FSocket, &QIODevice::readyRead, this, &SourceConnection::onReadyRead);
+    connect(FSocket, &QIODevice::bytesWritten, this, &SourceConnection::onBytesWritten);
+    connect(FSocket, &QAbstractSocket::disconnected, this, &SourceConnection::onDisconnected);
+    connect(FSocket, &QAbstractSocket::errorOccurred, this, &SourceConnection::onErrorOccurred);
+    FPhase = Phase::Connecting;
+    FDeadline.start(FTimeouts.connect);
+    FSocket->connectToHost(request.Target.Host, request.Target.Port, QIODevice::ReadWrite,
+                           request.Target.Ipv6 ? QAbstractSocket::IPv6Protocol
+                                               : QAbstractSocket::IPv4Protocol);
 }
 
-void SourceConnection::waitForConnection(std::chrono::milliseconds timeout) {
-    const auto settled = [this] {
-        const QAbstractSocket::SocketState state = FSocket.state();
-        return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
-    };
-    bool timedOut = false;
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    connect(&FSocket, &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
-    deadline.start(timeout);
-    while (!settled() && !timedOut)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+void SourceConnection::onConnected() {
+    FSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    FPhase = Phase::Answering;
+    FDeadline.start(FTimeouts.answer);
+}
 
-    if (FSocket.state() == QAbstractSocket::ConnectedState)
+void SourceConnection::onReadyRead() {
+    const QByteArray incoming = FSocket->readAll();
+    if (FPhase != Phase::Answering)
+        return; // once accepted, whatever the server says is not acted on
+    FServerReply += incoming.left(kReplyKeptBytes - FServerReply.size());
+    const ServerAnswer answer = readServerAnswer(FServerReply, FServerType);
+    switch (answer.verdict) {
+    case ServerAnswer::Verdict::Pending:
         return;
-    const QString reason = timedOut ? u"Connection to %1 timed out"_s.arg(FTargetText)
-                                    : u"Cannot connect to %1: %2"_s.arg(FTargetText, FSocket.errorString());
-    FSocket.abort();
-    fail(reason);
+    case ServerAnswer::Verdict::Refused:
+        reportFailure(u"The server %1 refused the source: %2"_s.arg(FTargetText, answer.line));
+        return;
+    case ServerAnswer::Verdict::Accepted:
+        FDeadline.stop();
+        FPhase = Phase::Open;
+        FSinceProgress.start();
+        FStallCheck.start();
+        Q_EMIT accepted();
+        return;
+    }
+}
+
+void SourceConnection::onBytesWritten(qint64 bytes) {
+    const qint64 request = std::min(bytes, FRequestBytesLeft);
+    FRequestBytesLeft -= request;
+    FSentBytes += bytes - request;
+    FSinceProgress.restart();
+}
+
+void SourceConnection::checkStall() {
+    if (!FSocket || FSocket->bytesToWrite() == 0) {
+        FSinceProgress.restart(); // nothing waits, so nothing is stuck
+        return;
+    }
+    if (FSinceProgress.elapsed() >= FTimeouts.stall.count())
+        reportFailure(
+            u"The server %1 has taken no data for %2 s"_s.arg(FTargetText, seconds(FTimeouts.stall)));
+}
+
+void SourceConnection::onDisconnected() {
+    if (!FInsideWrite)
+        reportFailure(lossReason());
+}
+
+void SourceConnection::onErrorOccurred() {
+    if (FPhase == Phase::Connecting) {
+        reportFailure(u"Cannot connect to %1: %2"_s.arg(FTargetText, FSocket->errorString()));
+    } else if (!FInsideWrite && FSocket->state() != QAbstractSocket::ConnectedState) {
+        reportFailure(lossReason());
+    }
+}
+
+void SourceConnection::onDeadline() {
+    if (FPhase == Phase::Connecting)
+        reportFailure(u"Connection to %1 timed out"_s.arg(FTargetText));
+    else if (FPhase == Phase::Answering)
+        reportFailure(u"The server %1 did not answer the source request within %2 s"_s.arg(
+            FTargetText, seconds(FTimeouts.answer)));
 }
 
 void SourceConnection::write(const std::uint8_t* data, std::size_t size) {
-    if (!FOnAir)
-        fail(u"The server connection is not open"_s);
+    if (FPhase != Phase::Open)
+        throw SocketError("The server connection is not open");
     const QScopedValueRollback<bool> insideWrite(FInsideWrite, true);
     throwIfLost();
     const QByteArray block(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    FSentBytes += block.size();
+    if (FSocket->bytesToWrite() + FWriteBuffer.size() + block.size() > kQueueLimit) {
+        FPhase = Phase::Failed;
+        retireSocket(false);
+        throw SocketError(
+            u"The server %1 is not taking the stream: more than %2 KB wait to be sent"_s.arg(FTargetText)
+                .arg(kQueueLimit / 1024)
+                .toStdString());
+    }
     if (!FWriteBufferThreshold) {
         send(block);
     } else {
@@ -106,71 +156,68 @@ void SourceConnection::write(const std::uint8_t* data, std::size_t size) {
 }
 
 void SourceConnection::close() {
-    if (!FOnAir) {
-        FSocket.abort();
-        return;
-    }
-    FOnAir = false;
-    if (FSocket.state() != QAbstractSocket::ConnectedState) {
-        // The loss was reported when it was found; what is left has nowhere to go.
-        FWriteBuffer.clear();
-        FSocket.abort();
-        return;
-    }
-    if (!FWriteBuffer.isEmpty()) {
+    if (FPhase == Phase::Open && FSocket && !FWriteBuffer.isEmpty())
         send(FWriteBuffer);
-        FWriteBuffer.clear();
-    }
-    FSocket.readAll();
-    FSocket.disconnectFromHost();
-    const bool closed = FSocket.state() == QAbstractSocket::UnconnectedState ||
-                        FSocket.waitForDisconnected(static_cast<int>(kCloseTimeout.count()));
-    const QAbstractSocket::SocketError error = FSocket.error();
-    if (closed &&
-        (error == QAbstractSocket::UnknownSocketError || error == QAbstractSocket::RemoteHostClosedError))
-        return;
-    const QString reason =
-        closed ? u"Closing the connection to %1 failed: %2"_s.arg(FTargetText, FSocket.errorString())
-               : u"Closing the connection to %1 timed out"_s.arg(FTargetText);
-    FSocket.abort();
-    fail(reason);
+    FWriteBuffer.clear();
+    retireSocket(FPhase == Phase::Open);
+    FPhase = Phase::Closed;
 }
 
 void SourceConnection::send(const QByteArray& bytes) {
-    if (FSocket.write(bytes) != bytes.size())
-        return; // the socket is gone; the caller's state check names the loss
-    // Hands the bytes to the system now, so a dead connection shows on this call rather than later.
-    FSocket.flush();
+    if (FSocket->write(bytes) == bytes.size())
+        FSocket->flush(); // now, so a dead connection shows on this call rather than later
 }
 
 void SourceConnection::throwIfLost() {
-    if (FSocket.state() != QAbstractSocket::ConnectedState)
-        fail(lossReason());
+    if (FSocket && FSocket->state() == QAbstractSocket::ConnectedState)
+        return;
+    const QString reason = lossReason();
+    FPhase = Phase::Failed;
+    retireSocket(false);
+    throw SocketError(reason.toStdString());
+}
+
+void SourceConnection::reportFailure(const QString& reason) {
+    if (FPhase == Phase::Closed || FPhase == Phase::Failed)
+        return;
+    FPhase = Phase::Failed;
+    retireSocket(false);
+    Q_EMIT failed(reason);
 }
 
 QString SourceConnection::lossReason() const {
-    const QString socketText = FSocket.error() == QAbstractSocket::UnknownSocketError
-                                   ? u"The remote host closed the connection"_s
-                                   : FSocket.errorString();
+    const bool plainClose = !FSocket || FSocket->error() == QAbstractSocket::UnknownSocketError ||
+                            FSocket->error() == QAbstractSocket::RemoteHostClosedError;
+    const QString socketText =
+        plainClose ? u"The remote host closed the connection"_s : FSocket->errorString();
     QString reason = u"Connection to %1 lost: %2"_s.arg(FTargetText, socketText);
     const QByteArray firstReplyLine = FServerReply.left(FServerReply.indexOf('\n')).trimmed();
-    if (!firstReplyLine.isEmpty())
+    if (FPhase == Phase::Answering && !firstReplyLine.isEmpty())
         reason += u" (first reply: %1)"_s.arg(QString::fromUtf8(firstReplyLine));
     return reason;
 }
 
-void SourceConnection::onReadyRead() {
-    // The answer is never acted on; only its beginning is kept to explain a refusal.
-    const QByteArray incoming = FSocket.readAll();
-    FServerReply += incoming.left(kReplyKeptBytes - FServerReply.size());
-}
-
-void SourceConnection::onDisconnected() {
-    if (!FOnAir || FDropReported)
+void SourceConnection::retireSocket(bool graceful) {
+    FDeadline.stop();
+    FStallCheck.stop();
+    if (!FSocket)
         return;
-    FDropReported = true;
-    if (!FInsideWrite)
-        Q_EMIT dropped(lossReason());
+    QTcpSocket* socket = FSocket;
+    FSocket = nullptr;
+    socket->disconnect(this);
+    if (!graceful || socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // What is queued still goes out while the window goes on; a server that stops reading gets
+    // kCloseTimeout before the connection is cut.
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseTimeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->disconnectFromHost();
 }
 
 } // namespace velmaru

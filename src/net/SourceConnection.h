@@ -4,25 +4,41 @@
 #include "net/SourceRequest.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <chrono>
 #include <optional>
 
 namespace velmaru {
 
-// The one TCP connection to the streaming server, on the main thread: it sends the source request
-// and then the encoded stream. Nothing the server answers is acted on, but a connection the server
-// closed is not taken for a finished one: while the session is on air the loss is raised, so the
-// error handler ends the session and the reconnect countdown can start.
+// How long a source connection waits for each step before it gives up.
+struct SourceTimeouts {
+    std::chrono::milliseconds connect{10000};
+    std::chrono::milliseconds answer{10000};
+    // Nothing taken by the socket while data waits.
+    std::chrono::milliseconds stall{10000};
+};
+
+// The one TCP connection to the streaming server, on the main thread: it sends the source request,
+// waits for the server to accept it and then carries the encoded stream. Nothing here blocks: the
+// window keeps taking input while a connection is made, checked or closed.
+//
+// Every way the connection can fail is reported once per opening through failed(): no connection,
+// no or a refusing answer, the server hanging up, or a server that takes no data for the stall
+// timeout. What write() finds itself (a loss, more than kQueueLimit waiting) it throws as
+// SocketError instead, for the caller's error path.
 class SourceConnection : public QObject, public EncodedSink {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kConnectTimeout{10000};
     static constexpr std::chrono::milliseconds kCloseTimeout{3000};
+    // About 25 s of a 320 kbit/s stream: a server this far behind is not coming back.
+    static constexpr qint64 kQueueLimit = 1 << 20;
 
     explicit SourceConnection(QObject* parent = nullptr);
     ~SourceConnection() override;
@@ -30,49 +46,60 @@ public:
     SourceConnection(const SourceConnection&) = delete;
     SourceConnection& operator=(const SourceConnection&) = delete;
 
-    // Connects, sends the request and switches TCP keep-alive on. The wait for the connection is
-    // bounded and keeps timers and painting alive, but holds user input back so that nothing can
-    // start or stop a broadcast meanwhile. Any failure throws SocketError.
-    void open(const SourceRequest& request, std::chrono::milliseconds connectTimeout = kConnectTimeout);
+    // Starts connecting and returns at once; accepted() or failed() follows. A connection still
+    // open or opening is dropped first.
+    void open(const SourceRequest& request, SourceTimeouts timeouts = {});
 
-    // True from a successful open() until close(), even after the server dropped the connection:
-    // the next write() then reports the loss.
-    bool isOpen() const override { return FOnAir; }
+    bool isOpening() const { return FPhase == Phase::Connecting || FPhase == Phase::Answering; }
+    // True from the server's acceptance until close(), even after the server dropped the
+    // connection: the next write() then reports the loss.
+    bool isOpen() const override { return FPhase == Phase::Open; }
 
     // Hands the block to the socket, for Icecast through the write buffer. Throws SocketError when
-    // the connection is lost, naming the server's first reply line when it sent one.
+    // the connection is lost or the server has fallen too far behind.
     void write(const std::uint8_t* data, std::size_t size) override;
 
-    // Sends what the write buffer holds, discards the server's replies and closes gracefully.
-    // A connection the server already closed closes quietly, its loss having been reported; other
-    // errors while closing throw SocketError.
+    // Ends the connection and returns at once. One being opened is dropped; an open one sends what
+    // is left and closes gracefully in the background, aborted after kCloseTimeout.
     void close();
 
-    // Bytes of stream data accepted by write() since open() ("SendSize").
+    // Bytes of stream data the socket has handed to the system since the server accepted.
     qint64 sentBytes() const { return FSentBytes; }
 
 Q_SIGNALS:
-    // The event loop saw the connection end while on air; a loss found inside write() is thrown
-    // instead. Emitted once per session.
-    void dropped(const QString& reason);
+    void accepted();
+    void failed(const QString& reason);
 
 private:
-    void waitForConnection(std::chrono::milliseconds timeout);
+    enum class Phase { Closed, Connecting, Answering, Open, Failed };
+
+    void onConnected();
+    void onReadyRead();
+    void onBytesWritten(qint64 bytes);
+    void onDisconnected();
+    void onErrorOccurred();
+    void onDeadline();
+    void checkStall();
     void send(const QByteArray& bytes);
+    void reportFailure(const QString& reason);
     void throwIfLost();
     QString lossReason() const;
-    void onReadyRead();
-    void onDisconnected();
+    void retireSocket(bool graceful);
 
-    QTcpSocket FSocket;
+    QPointer<QTcpSocket> FSocket; // a child of this object
+    Phase FPhase = Phase::Closed;
+    int FServerType = ServerTypeIcecast;
+    SourceTimeouts FTimeouts;
+    QTimer FDeadline; // connect and answer
+    QTimer FStallCheck;
+    QElapsedTimer FSinceProgress;
     QString FTargetText; // "host:port" for error texts
     std::optional<qsizetype> FWriteBufferThreshold;
     QByteArray FWriteBuffer;
-    QByteArray FServerReply; // the beginning of what the server answered
+    QByteArray FServerReply;      // the beginning of what the server answered
+    qint64 FRequestBytesLeft = 0; // of the request, still to be counted out of what was written
     qint64 FSentBytes = 0;
-    bool FOnAir = false;
     bool FInsideWrite = false;
-    bool FDropReported = false;
 };
 
 } // namespace velmaru

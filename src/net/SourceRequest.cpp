@@ -121,6 +121,7 @@ qsizetype writeBufferThreshold(const QString& bitRateText) {
 SourceRequest buildSourceRequest(const SessionFields& session, const StreamDescription& stream) {
     SourceRequest request;
     request.Target = connectionTarget(session.DServer, session.DPort, session.DType);
+    request.Type = session.DType;
     if (session.DType == ServerTypeShoutcast) {
         request.Bytes = shoutcastRequestBytes(session, stream);
     } else {

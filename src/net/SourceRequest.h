@@ -43,12 +43,14 @@ struct ConnectionTarget {
     bool operator==(const ConnectionTarget&) const = default;
 };
 
-// Everything a source connection needs: where to connect, the bytes to send first and, for Icecast
-// only, the size above which collected stream writes are sent together.
+// Everything a source connection needs: where to connect, the bytes to send first, for Icecast
+// only the size above which collected stream writes are sent together, and the kind of server,
+// whose answer accepts the source.
 struct SourceRequest {
     ConnectionTarget Target;
     QByteArray Bytes;
     std::optional<qsizetype> WriteBufferThreshold;
+    int Type = ServerTypeIcecast;
 };
 
 // An IPv6 literal in square brackets anywhere in the server text selects IPv6 and the text inside

@@ -59,8 +59,10 @@ BroadcastSession::BroadcastSession(AudioRuntime& runtime, const QString& program
     FRuntime.setEncoderOutput(FOutput.get());
     // Writes of the hub to the server or the recording that fail end the session.
     FRuntime.setWriteFailureHandler([this](std::exception_ptr error) { fail(error); });
-    // A server that hangs up while nothing is being written is noticed too.
-    connect(FConnection.get(), &SourceConnection::dropped, this, [this](const QString& reason) {
+    // The server's acceptance puts the session on air; any failure of the connection, written to
+    // or not, ends it.
+    connect(FConnection.get(), &SourceConnection::accepted, this, &BroadcastSession::goOnAir);
+    connect(FConnection.get(), &SourceConnection::failed, this, [this](const QString& reason) {
         fail(std::make_exception_ptr(SocketError(reason.toStdString())));
     });
 
@@ -120,7 +122,7 @@ void BroadcastSession::start() {
 void BroadcastSession::startChecked() {
     if (FClosing || !FInputs)
         return;
-    if (onAir())
+    if (onAir() || FConnection->isOpening())
         throw std::runtime_error(message(u"MSG_ALREADY_START").toStdString());
 
     BroadcastInputs inputs = FInputs();
@@ -162,12 +164,24 @@ void BroadcastSession::startChecked() {
 
     FTransferredBefore = 0;
     setState(State::Connecting);
-    // Connect and send the request; a failure ends the session through the error path.
+    // Connect and send the request; the encoder starts once the server has accepted the source,
+    // and a failure ends the session through the error path.
+    FPendingPlan = plan;
     FRuntime.setEncodedSinks(FConnection.get(), FEncodedRecording.get());
-    FConnection->open(buildSourceRequest(fields, plan.description));
+    FConnection->open(buildSourceRequest(fields, plan.description), FSourceTimeouts);
+}
 
-    if (!startEncoder(plan))
-        return; // the in-process encoder refused its settings and the session has ended
+void BroadcastSession::goOnAir() {
+    if (!FPendingPlan)
+        return;
+    const EncoderPlan plan = *std::exchange(FPendingPlan, std::nullopt);
+    try {
+        if (!startEncoder(plan))
+            return; // the encoder refused its settings or could not start, and the session has ended
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
     FOutput->setConnected(true);
 
     FStatusTimer->start();
@@ -208,18 +222,31 @@ bool BroadcastSession::startEncoder(const EncoderPlan& plan) {
             headers->feed(reinterpret_cast<const char*>(encoded), static_cast<qsizetype>(bytes));
         TThreadSyncs::postCopy(msg::Mp3Encoding, encoded, bytes);
     };
-    // A missing or failing encoder leaves the broadcast connected with nothing to send.
-    FEncoder = EncoderProcess::start(plan.commandLine, FProgramFolder, output);
-    FOutput->attach(FEncoder.get(), {}, FWaveRecording.get());
-    if (FEncoder) {
-        // Once it runs, the encoder gets a higher priority (high in relief mode).
-        const pid_t pid = FEncoder->pid();
-        QTimer::singleShot(1000, this, [this, pid] {
-            if (FEncoder && FEncoder->pid() == pid)
-                EncoderProcess::raisePriority(pid, FRelief);
+    // An encoder that ends by itself would leave the server connected with nothing to send: its
+    // end is an error of the session. The number tells a late report of an earlier encoder apart.
+    const quint64 generation = ++FEncoderGeneration;
+    FEncoder = EncoderProcess::start(
+        plan.commandLine, FProgramFolder, output, [this, generation](const QString& why) {
+            QMetaObject::invokeMethod(
+                this, [this, generation, why] { encoderEnded(generation, why); }, Qt::QueuedConnection);
         });
-    }
+    if (!FEncoder)
+        throw std::runtime_error(
+            QStringLiteral("The encoder cannot be started: %1").arg(plan.commandLine).toStdString());
+    FOutput->attach(FEncoder.get(), {}, FWaveRecording.get());
+    // Once it runs, the encoder gets a higher priority (high in relief mode).
+    const pid_t pid = FEncoder->pid();
+    QTimer::singleShot(1000, this, [this, pid] {
+        if (FEncoder && FEncoder->pid() == pid)
+            EncoderProcess::raisePriority(pid, FRelief);
+    });
     return true;
+}
+
+void BroadcastSession::encoderEnded(quint64 generation, const QString& why) {
+    if (FEncoder && generation == FEncoderGeneration && FState == State::OnAir)
+        fail(std::make_exception_ptr(
+            std::runtime_error(QStringLiteral("The encoder stopped: %1").arg(why).toStdString())));
 }
 
 bool BroadcastSession::startInProcessEncoder(const EncoderPlan& plan) {
@@ -259,7 +286,7 @@ void BroadcastSession::stopAfterError() {
 void BroadcastSession::close() {
     FClosing = true;
     cancelReconnect();
-    if (onAir())
+    if (onAir() || FConnection->isOpening())
         stop();
 }
 
@@ -267,15 +294,10 @@ void BroadcastSession::finalBroadcast() {
     if (FState == State::Connecting || FState == State::OnAir)
         setState(State::Stopping);
     FOutput->detach();
-    if (FConnection->isOpen()) {
-        FRuntime.setEncodedSinks(nullptr, FEncodedRecording.get());
-        try {
-            FConnection->close();
-        } catch (...) {
-            finish();
-            throw;
-        }
-    }
+    FPendingPlan.reset();
+    // Returns at once: a pending connection is dropped, an open one closes in the background.
+    FRuntime.setEncodedSinks(nullptr, FEncodedRecording.get());
+    FConnection->close();
     finish();
 }
 
@@ -386,7 +408,10 @@ void BroadcastSession::setState(State state) {
 }
 
 void BroadcastSession::updateState() {
-    setState(onAir() ? State::OnAir : reconnectCounting() ? State::WaitingToReconnect : State::Idle);
+    setState(onAir()                    ? State::OnAir
+             : FConnection->isOpening() ? State::Connecting
+             : reconnectCounting()      ? State::WaitingToReconnect
+                                        : State::Idle);
 }
 
 bool BroadcastSession::ask(const QString& title, const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "core/CurrentMode.h"
 #include "encoding/EncoderPlan.h"
+#include "net/SourceConnection.h"
 #include "session/SessionInputs.h"
 
 #include <QDateTime>
@@ -20,7 +21,6 @@ class BroadcastOutput;
 class EncoderProcess;
 class OggHeaderCapture;
 class RecordingFile;
-class SourceConnection;
 class TACMEnc;
 class WaveRecording;
 
@@ -64,6 +64,8 @@ public:
     void setPrompt(Prompt prompt) { FPrompt = std::move(prompt); }
     // Words for automatically made mount points.
     void setMountCandidates(QStringList words) { FMountCandidates = std::move(words); }
+    // How long the server connection waits for each step; the defaults suit real servers.
+    void setSourceTimeouts(SourceTimeouts timeouts) { FSourceTimeouts = timeouts; }
 
     // The encoders found in the program folder, with the in-process MP3 encoder.
     TEncodeSet availableEncoders() const { return FEncoders; }
@@ -113,6 +115,8 @@ Q_SIGNALS:
 
 private:
     void startChecked();
+    void goOnAir();
+    void encoderEnded(quint64 generation, const QString& why);
     bool prepareMount(SessionFields& fields);
     bool startEncoder(const EncoderPlan& plan);
     bool startInProcessEncoder(const EncoderPlan& plan);
@@ -132,6 +136,7 @@ private:
     Schedule FSchedule;
     Prompt FPrompt;
     QStringList FMountCandidates;
+    SourceTimeouts FSourceTimeouts;
     TEncodeSet FEncoders;
 
     std::unique_ptr<BroadcastOutput> FOutput;
@@ -142,6 +147,9 @@ private:
     // The header pages of the current Ogg stream, for the offline mode's late listeners.
     std::unique_ptr<OggHeaderCapture> FOggHeader;
     std::unique_ptr<WaveRecording> FWaveRecording;
+    // The encoder of a start whose connection waits for the server's answer.
+    std::optional<EncoderPlan> FPendingPlan;
+    quint64 FEncoderGeneration = 0;
     TCurrentMode FCurrentEncode = TCurrentMode::cmMP3;
     bool FManualDisconnect = false;
     bool FClosing = false;

@@ -24,9 +24,6 @@ namespace {
 
 using test::waitUntil;
 
-// How long a source streams before the test takes it that the server lets it stream on.
-constexpr int kStreamOnMs = 5000;
-
 // Runs the event loop for a while, as the main window's loop would between hub events.
 void pumpEvents(int ms) {
     QEventLoop loop;
@@ -39,14 +36,29 @@ void writeText(SourceConnection& connection, const QByteArray& bytes) {
                      static_cast<std::size_t>(bytes.size()));
 }
 
-// A server on loopback that keeps whatever its one client sends.
+const QByteArray kRequest = "SOURCE /test ICE/1.0\r\n\r\n";
+
+SourceRequest requestTo(quint16 port, std::optional<qsizetype> writeBufferThreshold = std::nullopt,
+                        const QString& host = u"127.0.0.1"_s, bool ipv6 = false) {
+    return {{host, port, ipv6}, kRequest, writeBufferThreshold};
+}
+
+// A server on loopback that keeps whatever its one client sends, and answers source requests
+// as told.
 class CaptureServer {
 public:
     explicit CaptureServer(const QHostAddress& address = QHostAddress::LocalHost) {
         QObject::connect(&FServer, &QTcpServer::newConnection, &FServer, [this] {
             FPeer = FServer.nextPendingConnection();
-            QObject::connect(FPeer, &QIODevice::readyRead, &FServer,
-                             [this] { FReceived += FPeer->readAll(); });
+            QObject::connect(FPeer, &QIODevice::readyRead, &FServer, [this] {
+                if (!FReading)
+                    return;
+                FReceived += FPeer->readAll();
+                if (!FAnswered && FReceived.size() >= kRequest.size() && !FAnswer.isEmpty()) {
+                    FAnswered = true;
+                    FPeer->write(FAnswer);
+                }
+            });
             QObject::connect(FPeer, &QAbstractSocket::disconnected, &FServer, [this] { FPeerClosed = true; });
         });
         FServer.listen(address, 0);
@@ -58,6 +70,14 @@ public:
     bool peerClosed() const { return FPeerClosed; }
     QTcpSocket* peer() const { return FPeer; }
 
+    // What the server says once the request is in; nothing when empty.
+    void answerWith(const QByteArray& answer) { FAnswer = answer; }
+    // From now on nothing more is read, as a server whose reading thread hangs.
+    void stopReading() {
+        FReading = false;
+        if (FPeer)
+            FPeer->setReadBufferSize(1);
+    }
     // Answers and hangs up, as a server that refuses a source does.
     void answerAndClose(const QByteArray& reply) {
         FPeer->write(reply);
@@ -68,14 +88,33 @@ private:
     QTcpServer FServer;
     QPointer<QTcpSocket> FPeer; // owned by the server
     QByteArray FReceived;
+    QByteArray FAnswer = "HTTP/1.0 200 OK\r\n\r\n";
+    bool FAnswered = false;
+    bool FReading = true;
     bool FPeerClosed = false;
 };
 
-const QByteArray kRequest = "SOURCE /test ICE/1.0\r\n\r\n";
+// What a connection reported while this lives.
+struct Reports {
+    explicit Reports(SourceConnection& connection) {
+        QObject::connect(&connection, &SourceConnection::accepted, &context, [this] { ++accepted; });
+        QObject::connect(&connection, &SourceConnection::failed, &context,
+                         [this](const QString& reason) { failures << reason; });
+    }
+    QObject context;
+    int accepted = 0;
+    QStringList failures;
+};
 
-SourceRequest requestTo(quint16 port, std::optional<qsizetype> writeBufferThreshold = std::nullopt,
-                        const QString& host = u"127.0.0.1"_s, bool ipv6 = false) {
-    return {{host, port, ipv6}, kRequest, writeBufferThreshold};
+const SourceTimeouts kShortTimeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000),
+                                    std::chrono::milliseconds(1000)};
+
+// Opens and waits for the server's acceptance.
+bool openAccepted(SourceConnection& connection, const SourceRequest& request, SourceTimeouts timeouts = {}) {
+    Reports reports(connection);
+    connection.open(request, timeouts);
+    return waitUntil([&] { return reports.accepted > 0 || !reports.failures.isEmpty(); }) &&
+           reports.accepted == 1;
 }
 
 // The kernel's timer kind for a loopback connection, from /proc/net/tcp; 2 marks a keep-alive timer.
@@ -98,7 +137,7 @@ TEST(SourceConnection, SendsTheRequestThenEveryBlockInOrder) {
     CaptureServer server;
     ASSERT_TRUE(server.listening());
     SourceConnection connection;
-    connection.open(requestTo(server.port()));
+    ASSERT_TRUE(openAccepted(connection, requestTo(server.port())));
     EXPECT_TRUE(connection.isOpen());
     writeText(connection, "abc");
     writeText(connection, "defg");
@@ -108,12 +147,34 @@ TEST(SourceConnection, SendsTheRequestThenEveryBlockInOrder) {
     connection.close();
 }
 
+TEST(SourceConnection, ReturnsAtOnceAndGoesOnAirOnlyWhenTheServerAccepts) {
+    CaptureServer server;
+    ASSERT_TRUE(server.listening());
+    server.answerWith({});
+    SourceConnection connection;
+    Reports reports(connection);
+    connection.open(requestTo(server.port()));
+    EXPECT_TRUE(connection.isOpening());
+    EXPECT_FALSE(connection.isOpen());
+    ASSERT_TRUE(waitUntil([&] { return server.received() == kRequest; }));
+    pumpEvents(200);
+    EXPECT_FALSE(connection.isOpen()) << "not before the answer";
+    EXPECT_THROW(writeText(connection, "x"), SocketError);
+
+    server.peer()->write("HTTP/1.1 200 OK\r\n");
+    ASSERT_TRUE(waitUntil([&] { return reports.accepted == 1; }));
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_TRUE(reports.failures.isEmpty());
+    connection.close();
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_FALSE(connection.isOpening());
+}
+
 TEST(SourceConnection, SwitchesTcpKeepAliveOn) {
     CaptureServer server;
     ASSERT_TRUE(server.listening());
     SourceConnection connection;
-    connection.open(requestTo(server.port()));
-    ASSERT_TRUE(waitUntil([&] { return server.received() == kRequest; }));
+    ASSERT_TRUE(openAccepted(connection, requestTo(server.port())));
     EXPECT_EQ(tcpTimerKind(server.peer()->peerPort(), server.port()), 2);
     connection.close();
 }
@@ -122,8 +183,7 @@ TEST(SourceConnection, CollectsIcecastWritesUntilTheyExceedTheThreshold) {
     CaptureServer server;
     ASSERT_TRUE(server.listening());
     SourceConnection connection;
-    connection.open(requestTo(server.port(), 5));
-    ASSERT_TRUE(waitUntil([&] { return server.received() == kRequest; }));
+    ASSERT_TRUE(openAccepted(connection, requestTo(server.port(), 5)));
 
     writeText(connection, "abc");
     writeText(connection, "de"); // five bytes do not exceed the threshold of five
@@ -141,64 +201,125 @@ TEST(SourceConnection, CollectsIcecastWritesUntilTheyExceedTheThreshold) {
     EXPECT_EQ(connection.sentBytes(), 8);
 }
 
-TEST(SourceConnection, ClosesGracefully) {
+TEST(SourceConnection, ClosesGracefullyWithoutWaiting) {
     CaptureServer server;
     ASSERT_TRUE(server.listening());
     SourceConnection connection;
-    connection.open(requestTo(server.port()));
-    ASSERT_TRUE(waitUntil([&] { return server.received() == kRequest; }));
-    EXPECT_NO_THROW(connection.close());
+    ASSERT_TRUE(openAccepted(connection, requestTo(server.port())));
+    QElapsedTimer closing;
+    closing.start();
+    connection.close();
+    EXPECT_LT(closing.elapsed(), 100);
     EXPECT_FALSE(connection.isOpen());
     EXPECT_TRUE(waitUntil([&] { return server.peerClosed(); }));
 }
 
-TEST(SourceConnection, ServerHangingUpIsReportedAndTheNextWriteThrows) {
+TEST(SourceConnection, ServerHangingUpIsReportedOnce) {
     const std::pair<const char*, QByteArray> cases[] = {
         {"without a word", QByteArray()},
-        {"after refusing",
-         "HTTP/1.0 401 Authentication Required\r\nServer: Test\r\n\r\nYou need to authenticate\r\n"},
+        {"with a last word", "ICY 500 Going away\r\n"},
     };
     for (const auto& [name, reply] : cases) {
         SCOPED_TRACE(name);
         CaptureServer server;
         ASSERT_TRUE(server.listening());
         SourceConnection connection;
-        QStringList drops;
-        QObject::connect(&connection, &SourceConnection::dropped,
-                         [&](const QString& reason) { drops << reason; });
-        connection.open(requestTo(server.port()));
-        ASSERT_TRUE(waitUntil([&] { return server.received() == kRequest; }));
-
+        ASSERT_TRUE(openAccepted(connection, requestTo(server.port())));
+        Reports reports(connection);
         server.answerAndClose(reply);
-        ASSERT_TRUE(waitUntil([&] { return !drops.isEmpty(); }));
-        EXPECT_EQ(drops.size(), 1);
-        EXPECT_EQ(drops.front().contains(u"401 Authentication Required"_s), !reply.isEmpty())
-            << drops.front().toStdString();
-        EXPECT_TRUE(connection.isOpen()); // so the hub keeps writing and meets the error
-        EXPECT_THROW(writeText(connection, "data"), SocketError);
-
-        EXPECT_NO_THROW(connection.close());
+        ASSERT_TRUE(waitUntil([&] { return !reports.failures.isEmpty(); }));
+        EXPECT_TRUE(reports.failures.front().contains(u"lost"_s)) << reports.failures.front().toStdString();
         EXPECT_FALSE(connection.isOpen());
-        EXPECT_EQ(drops.size(), 1);
+        EXPECT_THROW(writeText(connection, "data"), SocketError);
+        connection.close();
+        pumpEvents(100);
+        EXPECT_EQ(reports.failures.size(), 1);
     }
 }
 
-TEST(SourceConnection, ConnectingToAClosedPortThrows) {
+// Servers that do not take the source: each ends in one clear failure within its bound, and
+// nothing is counted as sent that the socket did not take.
+TEST(SourceConnection, ServersThatDoNotTakeTheSourceFailClearly) {
     quint16 closedPort = 0;
     {
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         closedPort = probe.serverPort();
     }
-    SourceConnection connection;
-    try {
-        connection.open(requestTo(closedPort));
-        FAIL() << "connected to a closed port";
-    } catch (const SocketError& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(u"refused"_s, Qt::CaseInsensitive))
-            << error.what();
+    const struct {
+        const char* name;
+        QByteArray answer;
+        int serverType;
+        const char* expected;
+    } cases[] = {
+        {"nothing listens", {}, ServerTypeIcecast, "refused"},
+        {"never answers", {}, ServerTypeIcecast, "did not answer"},
+        {"answers garbage", "\x16\x03\x01garbage\r\n", ServerTypeIcecast, "refused the source"},
+        {"refuses", "HTTP/1.0 401 Authentication Required\r\n\r\n", ServerTypeIcecast, "401"},
+        {"answers Icecast's way to a SHOUTcast source", "HTTP/1.0 200 OK\r\n", ServerTypeShoutcast,
+         "refused"},
+        {"hangs up before answering", "\n", ServerTypeIcecast, "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureServer server;
+        ASSERT_TRUE(server.listening());
+        server.answerWith(c.answer);
+        SourceRequest request =
+            requestTo(std::string_view(c.name) == "nothing listens" ? closedPort : server.port());
+        request.Type = c.serverType;
+        SourceConnection connection;
+        Reports reports(connection);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        connection.open(request, kShortTimeouts);
+        ASSERT_TRUE(waitUntil([&] { return !reports.failures.isEmpty(); }, std::chrono::seconds(5)));
+        EXPECT_LT(elapsed.elapsed(), 2500);
+        EXPECT_TRUE(reports.failures.front().contains(QString::fromLatin1(c.expected)))
+            << reports.failures.front().toStdString();
+        EXPECT_EQ(reports.accepted, 0);
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_FALSE(connection.isOpening());
+        pumpEvents(100);
+        EXPECT_EQ(reports.failures.size(), 1);
     }
-    EXPECT_FALSE(connection.isOpen());
+}
+
+// Once the system's buffers are full, a source that pauses meets the stall bound and one that
+// keeps streaming meets the bound of the queue; either way only what the socket took counts.
+TEST(SourceConnection, AServerThatStopsReadingEndsTheConnection) {
+    for (const bool keepStreaming : {false, true}) {
+        SCOPED_TRACE(keepStreaming ? "streaming on" : "pausing");
+        CaptureServer server;
+        ASSERT_TRUE(server.listening());
+        SourceConnection connection;
+        ASSERT_TRUE(openAccepted(connection, requestTo(server.port()), kShortTimeouts));
+        Reports reports(connection);
+        server.stopReading();
+        const QByteArray chunk(64 * 1024, 'x');
+        qint64 written = 0;
+        std::optional<QString> thrown;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!thrown && reports.failures.isEmpty() && elapsed.elapsed() < 30000) {
+            const bool behind = connection.sentBytes() < written;
+            if (!behind || keepStreaming) {
+                try {
+                    writeText(connection, chunk);
+                    written += chunk.size();
+                } catch (const SocketError& error) {
+                    thrown = QString::fromUtf8(error.what());
+                }
+            }
+            pumpEvents(5);
+        }
+        ASSERT_TRUE(thrown || !reports.failures.isEmpty()) << "still on air after " << written << " bytes";
+        const QString reason = thrown ? *thrown : reports.failures.front();
+        EXPECT_TRUE(reason.contains(keepStreaming ? u"not taking the stream"_s : u"taken no data for 1 s"_s))
+            << reason.toStdString();
+        EXPECT_LT(connection.sentBytes(), written);
+        EXPECT_FALSE(connection.isOpen());
+    }
 }
 
 TEST(SourceConnection, ConnectsOverIpv6ToABracketedAddress) {
@@ -206,8 +327,7 @@ TEST(SourceConnection, ConnectsOverIpv6ToABracketedAddress) {
     if (!server.listening())
         GTEST_SKIP() << "no IPv6 loopback here";
     SourceConnection connection;
-    connection.open(requestTo(server.port(), std::nullopt, u"::1"_s, true));
-    EXPECT_TRUE(waitUntil([&] { return server.received() == kRequest; }));
+    EXPECT_TRUE(openAccepted(connection, requestTo(server.port(), std::nullopt, u"::1"_s, true)));
     connection.close();
 }
 
@@ -285,16 +405,6 @@ protected:
         }
     }
 
-    // The text of the SocketError that streaming ends with, or nothing when it streams on.
-    std::optional<QString> streamUntilFailure(SourceConnection& connection) {
-        try {
-            stream(connection, kStreamOnMs);
-        } catch (const SocketError& error) {
-            return QString::fromUtf8(error.what());
-        }
-        return std::nullopt;
-    }
-
     bool waitForMount(const QString& mount, bool present) {
         return waitUntil([&] { return FRig->findMount(mount).has_value() == present; });
     }
@@ -307,7 +417,7 @@ protected:
 TEST_F(IcecastSource, IcecastSourceGoesOnAirAndOffAgain) {
     const QString mount = u"/velmaru-rig.mp3"_s;
     SourceConnection connection;
-    connection.open(request(ServerTypeIcecast, mount, FRig->sourcePassword()));
+    ASSERT_TRUE(openAccepted(connection, request(ServerTypeIcecast, mount, FRig->sourcePassword())));
     stream(connection, kStreamMs);
 
     const std::optional<test::IcecastMount> status = FRig->findMount(mount);
@@ -320,47 +430,43 @@ TEST_F(IcecastSource, IcecastSourceGoesOnAirAndOffAgain) {
     EXPECT_TRUE(waitForMount(mount, false));
 }
 
-TEST_F(IcecastSource, RefusedSourcesFailOnTheNextWrites) {
+// The server's refusal arrives as its answer, before anything is streamed.
+TEST_F(IcecastSource, RefusedSourcesFailWithTheServersAnswer) {
+    const QString busyMount = u"/busy.mp3"_s;
+    SourceConnection first;
+    ASSERT_TRUE(openAccepted(first, request(ServerTypeIcecast, busyMount, FRig->sourcePassword())));
+    stream(first, 300);
+    ASSERT_TRUE(waitForMount(busyMount, true));
+
     struct Refusal {
         const char* name;
         int serverType;
-        QString password;
+        QString mount, password;
         QString expectedInError;
     };
     const Refusal refusals[] = {
-        {"Icecast, wrong password", ServerTypeIcecast, u"wrong"_s, u"401"_s},
+        {"Icecast, wrong password", ServerTypeIcecast, u"/refused.mp3"_s, u"wrong"_s, u"401"_s},
+        {"Icecast, mount in use", ServerTypeIcecast, busyMount, FRig->sourcePassword(), u"403"_s},
         // A SHOUTcast source with a wrong password is hung up on without a word.
-        {"SHOUTcast, wrong password", ServerTypeShoutcast, u"wrong"_s, u"closed"_s},
+        {"SHOUTcast, wrong password", ServerTypeShoutcast, QString(), u"wrong"_s, u"closed"_s},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
         SourceConnection connection;
-        connection.open(request(refusal.serverType, u"/refused.mp3"_s, refusal.password));
-        const std::optional<QString> error = streamUntilFailure(connection);
-        ASSERT_TRUE(error.has_value());
-        EXPECT_TRUE(error->contains(refusal.expectedInError)) << error->toStdString();
-        EXPECT_NO_THROW(connection.close());
+        Reports reports(connection);
+        connection.open(request(refusal.serverType, refusal.mount, refusal.password));
+        ASSERT_TRUE(waitUntil([&] { return !reports.failures.isEmpty(); }));
+        EXPECT_EQ(reports.accepted, 0);
+        EXPECT_TRUE(reports.failures.front().contains(refusal.expectedInError))
+            << reports.failures.front().toStdString();
+        connection.close();
     }
-}
-
-TEST_F(IcecastSource, SecondSourceOnABusyMountIsRefused) {
-    const QString mount = u"/busy.mp3"_s;
-    SourceConnection first;
-    first.open(request(ServerTypeIcecast, mount, FRig->sourcePassword()));
-    stream(first, 300);
-    ASSERT_TRUE(waitForMount(mount, true));
-
-    SourceConnection second;
-    second.open(request(ServerTypeIcecast, mount, FRig->sourcePassword()));
-    const std::optional<QString> error = streamUntilFailure(second);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(u"403"_s)) << error->toStdString();
     first.close();
 }
 
 TEST_F(IcecastSource, ShoutcastSourceOnTheNextPortGoesOnAirAndOffAgain) {
     SourceConnection connection;
-    connection.open(request(ServerTypeShoutcast, QString(), FRig->sourcePassword()));
+    ASSERT_TRUE(openAccepted(connection, request(ServerTypeShoutcast, QString(), FRig->sourcePassword())));
     stream(connection, kStreamMs);
 
     const QString mount = QString::fromLatin1(test::IcecastRig::kShoutcastMount);

@@ -174,7 +174,8 @@ TEST_P(BroadcastSessionTest, ListenersHearTheLiveToneAndTheRecordingIsComplete) 
     QObject::connect(session.get(), &BroadcastSession::stateChanged, [&](State s) { states << s; });
     session->start();
     ASSERT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
-    ASSERT_EQ(session->state(), State::OnAir) << errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->state() == State::OnAir; }, 10s))
+        << errors.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(states, (QList<State>{State::Connecting, State::OnAir}));
     const QString mount = mountPath(c);
     // The server's statistics fill in the content type a moment after the mount appears.
@@ -284,7 +285,7 @@ TEST_F(BroadcastFaults, AWrongPasswordEndsTheSessionWithTheServersAnswer) {
     EXPECT_FALSE(session->reconnectCounting()); // reconnection is off
 }
 
-TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceNeitherHangsNorCrashes) {
+TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceEndsTheSessionWithoutHangingOrCrashing) {
     QTemporaryDir encoders;
     ASSERT_TRUE(encoders.isValid());
     QFile fake(encoders.filePath(QStringLiteral("lame")));
@@ -299,9 +300,12 @@ TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceNeitherHangsNorCrashes) {
     QElapsedTimer timer;
     timer.start();
     session->start();
-    runEventsFor(1000ms);
+    ASSERT_TRUE(waitUntil([&] { return session->state() == State::Idle; }, 10s));
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("lame exited with code 0")))
+        << errors.first().toStdString();
     session->stop();
-    EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(session->state(), State::Idle);
 }
 
@@ -314,7 +318,8 @@ TEST_F(BroadcastFaults, RestartsWhileBlocksFlowPublishAFreshLowPassEachTime) {
     inputs.recording = {};
     for (int round = 0; round < 3; ++round) {
         session->start();
-        ASSERT_EQ(session->state(), State::OnAir) << errors.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->state() == State::OnAir; }, 10s))
+            << errors.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(runtime->soundFilterActive());
         runEventsFor(400ms); // blocks run through the filter meanwhile
         session->stop();

@@ -7,10 +7,16 @@
 #include "session/BroadcastSession.h"
 #include "support/WaitUntil.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
 
 using namespace velmaru;
 using namespace std::chrono_literals;
@@ -24,14 +30,23 @@ class SessionControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(encodersLinked);
         ProgramFolder::setPath(folder.path());
         catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
         MessageCatalogue::install(&catalogue);
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-        // Accepted sources are kept open and never answered.
+        // Sources are accepted (unless told otherwise) and kept open; what they stream is dropped.
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
                 sources.append(socket);
+                QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (answerSources && !socket->property("answered").toBool()) {
+                        socket->setProperty("answered", true);
+                        socket->write("HTTP/1.0 200 OK\r\n\r\n");
+                    }
+                });
+            }
         });
 
         session.setInputs([this] { return inputs; });
@@ -56,6 +71,25 @@ protected:
     }
     void TearDown() override { MessageCatalogue::install(nullptr); }
 
+    bool startOnAir() {
+        session.start();
+        return waitUntil([&] { return session.state() == State::OnAir; }, 5s);
+    }
+
+    // The process id of our child running `name`, if there is one.
+    static std::optional<pid_t> childNamed(const QByteArray& name) {
+        const QByteArray parent = QByteArray::number(::getpid());
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+            if (!status.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = status.readAll();
+            if (text.startsWith("Name:\t" + name + '\n') && text.contains("\nPPid:\t" + parent + '\n'))
+                return static_cast<pid_t>(entry.toInt());
+        }
+        return std::nullopt;
+    }
+
     // A port on which nothing listens.
     static int closedPort() {
         QTcpServer probe;
@@ -64,9 +98,13 @@ protected:
     }
 
     QTemporaryDir folder;
+    // The built encoders, in the program folder before the session looks for them.
+    const bool encodersLinked = QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
+                                            folder.filePath(QStringLiteral("encoder")));
     MessageCatalogue catalogue;
     QTcpServer server;
     QList<QTcpSocket*> sources;
+    bool answerSources = true;
     AudioRuntime runtime;
     BroadcastSession session{runtime, folder.path()};
     BroadcastInputs inputs;
@@ -130,17 +168,16 @@ TEST_F(SessionControlTest, AnEmptyMountCanBeMadeAutomaticallyAndAMountGetsItsSla
     session.setMountCandidates({QStringLiteral("word")});
     inputs.fields.DMount.clear();
     answer = true; // yes, make one
-    session.start();
+    ASSERT_TRUE(startOnAir());
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.first().kind, SessionPrompt::Kind::Question);
     EXPECT_EQ(prompts.first().title, message(u"MSG_NOTIFY"));
     ASSERT_FALSE(mounts.isEmpty());
     EXPECT_TRUE(mounts.last().startsWith(QStringLiteral("/"))) << mounts.last().toStdString();
-    EXPECT_EQ(session.state(), State::OnAir);
     session.stop();
 
     inputs.fields.DMount = QStringLiteral("night");
-    session.start();
+    ASSERT_TRUE(startOnAir());
     EXPECT_EQ(mounts.last(), QStringLiteral("/night"));
     session.stop();
 }
@@ -151,8 +188,8 @@ TEST_F(SessionControlTest, AFailedConnectionCountsDownAndTriesAgainUntilCancelle
     QList<int> ticks;
     QObject::connect(&session, &BroadcastSession::reconnectCountdownTicked, [&](int left) { ticks << left; });
     session.start();
-    EXPECT_EQ(socketErrors, 1);
     ASSERT_TRUE(waitUntil([&] { return session.state() == State::WaitingToReconnect; }, 2s));
+    EXPECT_EQ(socketErrors, 1);
     // A countdown of 0 seconds starts again on its first tick.
     ASSERT_TRUE(waitUntil([&] { return socketErrors >= 2; }, 3s));
     EXPECT_TRUE(ticks.isEmpty());
@@ -173,16 +210,16 @@ TEST_F(SessionControlTest, TheScheduleStartsAndEndsInTheMatchingSecondOnly) {
     EXPECT_TRUE(states.isEmpty());
 
     session.scheduleTick(now);
-    EXPECT_EQ(states, (QList<State>{State::Connecting, State::OnAir, State::Stopping, State::Idle}));
-    EXPECT_EQ(sources.size(), 1);
+    // The end drops the connection still being made.
+    EXPECT_EQ(states, (QList<State>{State::Connecting, State::Stopping, State::Idle}));
     EXPECT_FALSE(session.reconnectCounting()); // a scheduled end never counts down
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(SessionControlTest, TheStartTimeIsTakenWhenABroadcastStarts) {
     EXPECT_FALSE(session.broadcastStartTime().isValid());
     const QDateTime before = QDateTime::currentDateTime();
-    session.start();
-    ASSERT_EQ(session.state(), State::OnAir);
+    ASSERT_TRUE(startOnAir());
     EXPECT_GE(session.broadcastStartTime(), before);
     EXPECT_LE(session.broadcastStartTime(), QDateTime::currentDateTime());
     session.stop();
@@ -190,8 +227,7 @@ TEST_F(SessionControlTest, TheStartTimeIsTakenWhenABroadcastStarts) {
 
 TEST_F(SessionControlTest, AStartWhileOnAirIsAnErrorThatEndsTheBroadcast) {
     inputs.reconnect = {true, 5};
-    session.start();
-    ASSERT_EQ(session.state(), State::OnAir);
+    ASSERT_TRUE(startOnAir());
     session.start();
     ASSERT_EQ(errors, QStringList{message(u"MSG_ALREADY_START")});
     EXPECT_EQ(socketErrors, 0);
@@ -199,4 +235,63 @@ TEST_F(SessionControlTest, AStartWhileOnAirIsAnErrorThatEndsTheBroadcast) {
     ASSERT_TRUE(waitUntil([&] { return session.state() == State::WaitingToReconnect; }, 2s));
     session.close();
     EXPECT_EQ(session.state(), State::Idle);
+}
+
+TEST_F(SessionControlTest, AStopWhileConnectingEndsAtOnceWithoutACountdown) {
+    answerSources = false;
+    inputs.reconnect = {true, 0};
+    session.start();
+    ASSERT_TRUE(waitUntil([&] { return !sources.isEmpty(); }, 2s));
+    EXPECT_EQ(session.state(), State::Connecting);
+    session.start(); // a second start while connecting is refused like one on air
+    ASSERT_EQ(errors, QStringList{message(u"MSG_ALREADY_START")});
+    errors.clear();
+    session.stop();
+    EXPECT_EQ(session.state(), State::Idle);
+    runEventsFor(300ms);
+    EXPECT_EQ(session.state(), State::Idle);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// Dead air is never shown as on air: a server that takes the connection but never answers ends
+// the attempt with a clear error, and the countdown takes over.
+TEST_F(SessionControlTest, AServerThatNeverAnswersEndsTheAttemptAndTheCountdownTakesOver) {
+    answerSources = false;
+    inputs.reconnect = {true, 5};
+    session.setSourceTimeouts(
+        {std::chrono::milliseconds(2000), std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
+    session.start();
+    ASSERT_TRUE(waitUntil([&] { return session.state() == State::WaitingToReconnect; }, 3s));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("did not answer"))) << errors.first().toStdString();
+    EXPECT_EQ(socketErrors, 1);
+    EXPECT_FALSE(states.contains(State::OnAir));
+    EXPECT_EQ(session.sentAll(), 0);
+    session.close();
+}
+
+// The encoder dies while the server would wait for it forever: the session ends at once with an
+// error naming the encoder, and the countdown starts it again.
+TEST_F(SessionControlTest, AKilledEncoderEndsTheBroadcastAtOnceAndTheCountdownRestartsIt) {
+    inputs.stream.engine = StreamChoice::Engine::Lame;
+    inputs.stream.bitrateRow = 11;
+    inputs.stream.bitrateText = QStringLiteral("128");
+    inputs.stream.sampleRateText = QStringLiteral("44100");
+    inputs.reconnect = {true, 1};
+    ASSERT_TRUE(startOnAir()) << errors.join(QLatin1Char('|')).toStdString();
+    std::optional<pid_t> encoder;
+    ASSERT_TRUE(waitUntil([&] { return (encoder = childNamed("lame")).has_value(); }, 2s));
+
+    ::kill(*encoder, SIGKILL);
+    QElapsedTimer noticed;
+    noticed.start();
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, 5s));
+    EXPECT_LT(noticed.elapsed(), 2000);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("lame was killed by signal 9")))
+        << errors.first().toStdString();
+    EXPECT_EQ(socketErrors, 0);
+    ASSERT_TRUE(waitUntil([&] { return session.state() == State::WaitingToReconnect; }, 2s));
+    EXPECT_NE(childNamed("lame"), encoder) << "the dead encoder is reaped";
+    ASSERT_TRUE(waitUntil([&] { return session.state() == State::OnAir; }, 5s)) << "not started again";
+    session.close();
 }
