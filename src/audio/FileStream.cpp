@@ -1,5 +1,7 @@
 #include "audio/FileStream.h"
 
+#include "audio/Mp3FrameSync.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,6 +11,9 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace velmaru {
@@ -202,13 +207,15 @@ struct FileStream::Decoder {
 
 namespace {
 
-std::unique_ptr<FileStream::Decoder> openDecoder(const std::string& utf8Path) {
+std::unique_ptr<FileStream::Decoder> openDecoderAt(const std::string& utf8Path, std::size_t skippedBytes) {
     auto decoder = std::make_unique<FileStream::Decoder>();
     if (!decoder->packet || !decoder->frame)
         return nullptr;
     // Local files only: a playlist inside the file must not reach out to the network.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    if (skippedBytes > 0)
+        av_dict_set_int(&options, "skip_initial_bytes", static_cast<std::int64_t>(skippedBytes), 0);
     AVFormatContext* rawContainer = nullptr;
     // "file:" keeps a colon in the name from reading as a protocol.
     const std::string url = "file:" + utf8Path;
@@ -241,6 +248,35 @@ std::unique_ptr<FileStream::Decoder> openDecoder(const std::string& utf8Path) {
     const std::int64_t firstPts = decoder->frame->best_effort_timestamp;
     decoder->firstPts = firstPts != AV_NOPTS_VALUE ? firstPts : 0;
     return decoder;
+}
+
+// A named pipe would block the reading thread for good, and a device never ends.
+bool isRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Where the frames of an MP3 start whose ID3 tag misstates its size, as players find them: the
+// first frame sync after the tag's header.
+std::optional<std::size_t> framesAfterMisstatedTag(const std::string& path) {
+    constexpr std::size_t kTagHeaderBytes = 10;
+    constexpr std::size_t kLookedAtBytes = 256 * 1024;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> head(kLookedAtBytes);
+    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    if (head.size() < kTagHeaderBytes || std::memcmp(head.data(), "ID3", 3) != 0)
+        return std::nullopt;
+    return firstMp3Frame(head, kTagHeaderBytes);
+}
+
+std::unique_ptr<FileStream::Decoder> openDecoder(const std::string& utf8Path) {
+    if (!isRegularFile(utf8Path))
+        return nullptr;
+    if (auto decoder = openDecoderAt(utf8Path, 0))
+        return decoder;
+    const std::optional<std::size_t> frames = framesAfterMisstatedTag(utf8Path);
+    return frames ? openDecoderAt(utf8Path, *frames) : nullptr;
 }
 
 std::int64_t lengthFrames(const FileStream::Decoder& decoder) {

@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -359,3 +362,69 @@ INSTANTIATE_TEST_SUITE_P(Files, FileStreamUnplayable,
                          [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
+
+namespace {
+
+// "ID3" version 2.3 with a size field (28 bits in four 7-bit bytes) that the tag does not have.
+QByteArray id3HeaderClaiming(quint32 size) {
+    QByteArray header("ID3\x03\x00\x00", 6);
+    for (const int shift : {21, 14, 7, 0})
+        header.append(static_cast<char>((size >> shift) & 0x7F));
+    return header;
+}
+
+// The MP3 frames of a file without its ID3v2 tag.
+QByteArray framesOnly(const QByteArray& file) {
+    if (!file.startsWith("ID3") || file.size() < 10)
+        return file;
+    quint32 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (static_cast<quint8>(file[i]) & 0x7F);
+    return file.mid(10 + size + ((file[5] & 0x10) ? 10 : 0));
+}
+
+} // namespace
+
+// Players skip a tag whose stated size is wrong and play the frames that follow.
+TEST(FileStream, AnMp3WhoseTagMisstatesItsSizeStillPlays) {
+    QFile whole(EncodedFiles::pathOf(kFileCases[1]));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray frames = framesOnly(whole.readAll());
+    const QByteArray tagBody("TIT2\x00\x00\x00\x06\x00\x00\x00Sine\x00", 17);
+    QTemporaryDir dir;
+    for (const quint32 claimed : {quint32{3}, quint32{4000}, quint32{0x0FFFFFFF}}) {
+        SCOPED_TRACE(claimed);
+        QFile file(dir.filePath(u"tagged.mp3"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(id3HeaderClaiming(claimed) + tagBody + frames);
+        file.close();
+        const auto stream = FileStream::open(file.fileName().toStdString());
+        ASSERT_NE(stream, nullptr);
+        const std::vector<std::int16_t> samples = readToEnd(*stream);
+        EXPECT_GT(static_cast<double>(samples.size() / 2) / 44100.0, kToneSeconds * 0.75);
+    }
+}
+
+// A named pipe would block the reader for good; directories and devices are no sound files either.
+TEST(FileStream, WhatIsNotARegularFileIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"pipe.mp3"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should the pipe be opened after all, a writer that comes and goes after two seconds ends the wait.
+    std::atomic<bool> done{false};
+    std::thread unblocker([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    for (const QString& path : {fifo, dir.path(), u"/dev/zero"_s}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(FileStream::open(path.toStdString()), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    }
+    done = true;
+    unblocker.join();
+}
