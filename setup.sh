@@ -10,23 +10,77 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libpulse-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-  libmp3lame-dev lame vorbis-tools ffmpeg
+  libmp3lame-dev lame vorbis-tools opus-tools ffmpeg
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev libcrypt-dev libfftw3-dev
   libminiupnpc-dev libcpp-httplib-dev
   pulseaudio pulseaudio-utils icecast2 xvfb xauth x11-utils xdotool
   fonts-noto-cjk
 )
 
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# libfdk-aac (the HE-AAC encoder) lives in Debian's non-free component, which many machines leave out.
+# Every deb822 Debian entry that has "main" is repeated with "non-free" in a file of our own; with no
+# such entry nothing changes and the AAC bridge is built on FFmpeg (AAC-LC only).
+readonly non_free_sources=/etc/apt/sources.list.d/velmaru-non-free.sources
+
+enable_non_free() {
+  [ -e "$non_free_sources" ] && return 0
+  if grep -Eqs '^[[:space:]]*Components:.*[[:space:]]non-free([[:space:]]|$)' /etc/apt/sources.list.d/*.sources ||
+     grep -Eqs '^[[:space:]]*deb[[:space:]].*[[:space:]]non-free([[:space:]]|$)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list; then
+    return 0
+  fi
+  local entries=""
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    # A paragraph per entry; the fields that say where and how to fetch are kept (with their
+    # continuation lines), the components become non-free, disabled entries are skipped.
+    entries+=$(awk -v RS= '
+      /(^|\n)URIs:[^\n]*debian/ && /(^|\n)Components:[^\n]*[[:space:]]main([[:space:]]|\n|$)/ &&
+      !/(^|\n)Enabled:[[:space:]]*no/ {
+        out = ""; keep = 0
+        n = split($0, lines, "\n")
+        for (i = 1; i <= n; ++i) {
+          if (lines[i] ~ /^#/) continue
+          if (lines[i] ~ /^[[:space:]]/) { if (keep) out = out lines[i] "\n"; continue }
+          keep = lines[i] ~ /^(Types|URIs|Suites|Architectures|Signed-By):/
+          if (keep) out = out lines[i] "\n"
+        }
+        printf "%sComponents: non-free\n\n", out
+      }' "$file")$'\n\n'
+  done
+  if [ -z "${entries//[[:space:]]/}" ]; then
+    echo "setup.sh: no deb822 Debian entry found; non-free stays off and AAC is built without HE-AAC" >&2
+    return 0
+  fi
+  printf '%s' "$entries" | as_root tee "$non_free_sources" >/dev/null
+  as_root apt-get update || true
+}
+
+# Added only when the archive offers it, so that a machine without non-free still builds.
+add_optional_packages() {
+  local candidate
+  candidate=$(apt-cache policy libfdk-aac-dev 2>/dev/null | awk '/Candidate:/ { print $2 }')
+  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then
+    packages+=(libfdk-aac-dev)
+  else
+    echo "setup.sh: libfdk-aac-dev is not available; the AAC bridge is built on FFmpeg (AAC-LC only)" >&2
+  fi
+}
+
 install_missing() {
+  enable_non_free
+  add_optional_packages
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  as_root apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 build() { # build dir, build type, target ("" for all), extra cmake args...

@@ -2,25 +2,28 @@
 # CPU and memory cost of a live broadcast: velmaru (main window hidden, and shown; the in-process MP3
 # encoder, and LAME as a child process), DarkIce and BUTT, all at once, each sending 128 kbps stereo
 # MP3 at 44.1 kHz of the same 1 kHz tone from a private PulseAudio to a private Icecast 2 on
-# 127.0.0.1.
+# 127.0.0.1. In the same rounds velmaru, DarkIce and BUTT also send Ogg Opus at 96 kbps, and velmaru
+# sends HE-AAC at 64 kbps alone: DarkIce is built here without an AAC encoder and BUTT's is not
+# set up by this script.
 #
 # Usage: bench/broadcast_cpu.sh [path/to/velmaru]   (default: build/bin/velmaru next to this folder)
 # BENCH_SECONDS sets the measured time per round (default 60); BENCH_ROUNDS the number of rounds
 # (default 3); BENCH_PROGRAMS picks some of "velmaru-hidden velmaru-shown velmaru-lame-hidden
-# darkice butt" (default all). The table gives each program's median round. BENCH_KEEP=1 keeps the
+# velmaru-heaac-hidden velmaru-opus-hidden darkice darkice-opus butt butt-opus" (default all). The table gives each program's median round. BENCH_KEEP=1 keeps the
 # work folder with every program's log.
 # DarkIce and BUTT come from Debian; a missing one is installed with apt-get when running as root,
 # otherwise skipped.
 #
 # CPU is utime+stime of the process and all its descendants over the measured window; peak memory
-# is VmHWM summed over the same tree. The X server's own CPU over the window is shown apart, since
+# is VmHWM summed over the same tree, private memory the "Anonymous:" of smaps_rollup (heap, stacks
+# and other private mappings, without the shared libraries) summed at the window's end. The X server's own CPU over the window is shown apart, since
 # drawing a shown window costs there too.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 velmaru=${1:-$here/../build/bin/velmaru}
 seconds=${BENCH_SECONDS:-60}
-programs=${BENCH_PROGRAMS:-velmaru-hidden velmaru-shown velmaru-lame-hidden darkice butt}
+programs=${BENCH_PROGRAMS:-velmaru-hidden velmaru-shown velmaru-lame-hidden velmaru-heaac-hidden velmaru-opus-hidden darkice darkice-opus butt butt-opus}
 rounds=${BENCH_ROUNDS:-3}
 source_password=bench-source-secret
 ticks_per_second=$(getconf CLK_TCK)
@@ -63,6 +66,16 @@ peak_kib_of() {
   local pid total=0 kib
   for pid in "$@"; do
     kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    total=$((total + ${kib:-0}))
+  done
+  echo "$total"
+}
+
+# Private (anonymous) memory of the pids given, in KiB.
+anonymous_kib_of() {
+  local pid total=0 kib
+  for pid in "$@"; do
+    kib=$(awk '/^Anonymous:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null)
     total=$((total + ${kib:-0}))
   done
   echo "$total"
@@ -190,7 +203,7 @@ mount_is_up() {
 # Bytes Icecast has taken in on a mount so far, to confirm each program really sends 128 kbps.
 bytes_read() {
   curl -sf --max-time 2 -u admin:bench-admin-secret "http://127.0.0.1:$port/admin/stats" 2>/dev/null |
-    tr -d '\n' | sed -n "s|.*<source mount=\"$1\">.*|&|p" | sed 's|</source>.*||' |
+    tr -d '\n' | sed -n "s|.*<source mount=\"$1\">||p" | sed 's|</source>.*||' |
     sed -n 's|.*<total_bytes_read>\([0-9]*\)</total_bytes_read>.*|\1|p'
 }
 
@@ -253,7 +266,7 @@ measure_round() {
       log "  $name: ${comm:-?} ($pid) $(echo "scale=3; ($value - ${before[$pid]:-0}) * 60 / ($ticks_per_second * $seconds)" | bc) CPU s/min"
     done < <(ticks_of "${tree[@]}")
     bytes_after=$(bytes_read "${round_mounts[index]}")
-    results+=("$name $cpu $(peak_kib_of "${tree[@]}") $((x_after - x_before)) ${#tree[@]} $(((${bytes_after:-0} - ${bytes_before[$index]:-0}) * 8 / 1000 / seconds))")
+    results+=("$name $cpu $(peak_kib_of "${tree[@]}") $(anonymous_kib_of "${tree[@]}") $((x_after - x_before)) ${#tree[@]} $(((${bytes_after:-0} - ${bytes_before[$index]:-0}) * 8 / 1000 / seconds))")
   done
   for pid in "${round_pids[@]}"; do stop_tree "$pid"; done
   round_names=() round_pids=() round_mounts=()
@@ -268,16 +281,23 @@ velmaru_window() { # pid
 }
 
 # start_velmaru NAME SHOWN ENGINE: ENGINE "acm" is the in-process MP3 encoder (profile 17 is
-# 44,100 Hz, 128 kbps, stereo), "lame" the LAME encoder run as a child process. The hidden ones go on
+# 44,100 Hz, 128 kbps, stereo), "lame" the LAME encoder run as a child process, "heaac" the AAC
+# bridge making HE-AAC at 64 kbps, "opus" opusenc at 96 kbps (its mount gains ".ogg"). The hidden ones go on
 # air first and are unmapped, so that the click always finds the window it is meant for.
 start_velmaru() {
   local name=$1 shown=$2 engine=$3 mount=/$1-$round folder=$work/$1-$round window="" acm=0 lame=0
-  [ "$engine" = acm ] && acm=1 || lame=1
+  local formats='UseMP3=1\r\nUseOgg=0\r\nUseAAC=0'
+  case $engine in
+    acm) acm=1 ;;
+    lame) lame=1 ;;
+    heaac) formats='UseMP3=0\r\nUseOgg=0\r\nUseAAC=1' ;;
+    opus) formats='UseMP3=0\r\nUseOgg=1\r\nUseAAC=0' ;;
+  esac
   mkdir -p "$folder"
   cp -r "$(dirname "$velmaru")"/{*.ini,encoder,sound} "$folder/" 2>/dev/null
   cp "$velmaru" "$folder/velmaru"
   rm -f "$folder/settings.ini"
-  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\nUseMP3=1\r\nUseOgg=0\r\nUseAAC=0\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n' \
+  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\n'"$formats"'\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n[OggEncode]\r\nOggCodec=1\r\nOpusBitrate=96\r\n[AACEncode]\r\nBitrate=64\r\nType=0\r\n' \
     "$port" "$(printf %s "$source_password" | base64)" "$mount" "$lame" "$acm" | iconv -f UTF-8 -t CP932 >"$folder/settings.ini"
   (cd "$folder" && exec ./velmaru) >"$folder/run.log" 2>&1 &
   local pid=$!
@@ -291,6 +311,7 @@ start_velmaru() {
   sleep 1 # let the pages dock before clicking
   # "放送開始" sits at (16,348), 129x33 in the client area, below a ~21 px menu bar: click its middle.
   xdotool mousemove --window "$window" $((16 + 64)) $((21 + 348 + 16)) click 1
+  [ "$engine" = opus ] && mount=$mount.ogg
   wait_for_mount "$mount" || fail "$name: $mount not on air within 30 s ($(tail -5 "$folder/run.log"))"
   if [ "$shown" = no ]; then
     xdotool windowunmap --sync "$window"
@@ -309,8 +330,11 @@ ensure_package() {
   command -v "$1" >/dev/null
 }
 
+# start_darkice NAME FORMAT KBPS: DarkIce's Opus encoder takes 48 kHz only, so PulseAudio resamples
+# the tone for it.
 start_darkice() {
-  local folder=$work/darkice
+  local name=$1 format=$2 kbps=$3 folder=$work/$1 rate=44100
+  [ "$format" = opus ] && rate=48000
   mkdir -p "$folder"
   cat >"$folder/darkice.cfg" <<EOF
 [general]
@@ -322,32 +346,33 @@ realtime = no
 [input]
 device = pulseaudio
 paSourceName = bench_tone.monitor
-sampleRate = 44100
+sampleRate = $rate
 bitsPerSample = 16
 channel = 2
 
 [icecast2-0]
 bitrateMode = cbr
-format = mp3
-bitrate = 128
+format = $format
+bitrate = $kbps
 quality = 0.8
 server = 127.0.0.1
 port = $port
 password = $source_password
-mountPoint = darkice-$round
+mountPoint = $name-$round
 name = Bench
 EOF
   darkice -c "$folder/darkice.cfg" >"$folder/run.log" 2>&1 &
   local pid=$!
   started+=("$pid")
-  wait_for_mount /darkice-$round || fail "DarkIce: not on air within 30 s ($(tail -5 "$folder/run.log"))"
-  on_air darkice "$pid" /darkice-$round
+  wait_for_mount "/$name-$round" || fail "$name: not on air within 30 s ($(tail -5 "$folder/run.log"))"
+  on_air "$name" "$pid" "/$name-$round"
 }
 
 # BUTT reads ~/.buttrc; connect_at_startup makes it go on air without a click. Its audio goes
 # through PortAudio's ALSA "default", which the pulse ALSA plugin sends to our PulseAudio.
+# start_butt NAME CODEC KBPS
 start_butt() {
-  local folder=$work/butt
+  local name=$1 codec=$2 kbps=$3 folder=$work/$1
   mkdir -p "$folder"
   cat >"$folder/.buttrc" <<EOF
 [main]
@@ -365,9 +390,9 @@ connect_at_startup = 1
 [audio]
 device = default
 samplerate = 44100
-bitrate = 128
+bitrate = $kbps
 channel = 2
-codec = mp3
+codec = $codec
 resample_mode = 1
 buffer_ms = 50
 
@@ -393,14 +418,14 @@ port = $port
 password = $source_password
 type = 1
 tls = 0
-mount = butt-$round
+mount = $name-$round
 usr = source
 EOF
   (cd "$folder" && HOME=$folder exec butt -x -c "$folder/.buttrc") >"$folder/run.log" 2>&1 &
   local pid=$!
   started+=("$pid")
-  if ! wait_for_mount /butt-$round; then
-    log "SKIP butt: not on air within 30 s ($(grep -v '^ALSA lib\|^Jack\|jack' "$folder/run.log" | tail -5))"
+  if ! wait_for_mount "/$name-$round"; then
+    log "SKIP $name: not on air within 30 s ($(grep -v '^ALSA lib\|^Jack\|jack' "$folder/run.log" | tail -5))"
     stop_tree "$pid"
     return
   fi
@@ -408,7 +433,7 @@ EOF
   xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | while read -r w; do
     xdotool windowmove "$w" 1400 0 2>/dev/null
   done
-  on_air butt "$pid" /butt-$round
+  on_air "$name" "$pid" "/$name-$round"
 }
 
 # --- Run.
@@ -423,27 +448,37 @@ log "PulseAudio tone, Icecast on 127.0.0.1:$port, X on $DISPLAY; $seconds s per 
 
 wanted() { [[ " $programs " == *" $1 "* ]]; }
 have_darkice=no have_butt=no
-wanted darkice && { ensure_package darkice && have_darkice=yes || log "SKIP darkice: not installed"; }
-wanted butt && { ensure_package butt && have_butt=yes || log "SKIP butt: not installed"; }
+wanted_any() {
+  local one
+  for one; do wanted "$one" && return 0; done
+  return 1
+}
+wanted_any darkice darkice-opus && { ensure_package darkice && have_darkice=yes || log "SKIP darkice: not installed"; }
+wanted_any butt butt-opus && { ensure_package butt && have_butt=yes || log "SKIP butt: not installed"; }
 for ((round = 1; round <= rounds; round++)); do
   log "round $round of $rounds"
   wanted velmaru-hidden && start_velmaru velmaru-hidden no acm
   wanted velmaru-lame-hidden && start_velmaru velmaru-lame-hidden no lame
+  wanted velmaru-heaac-hidden && start_velmaru velmaru-heaac-hidden no heaac
+  wanted velmaru-opus-hidden && start_velmaru velmaru-opus-hidden no opus
   wanted velmaru-shown && start_velmaru velmaru-shown yes acm
-  [ "$have_darkice" = yes ] && start_darkice
-  [ "$have_butt" = yes ] && start_butt
+  [ "$have_darkice" = yes ] && wanted darkice && start_darkice darkice mp3 128
+  [ "$have_darkice" = yes ] && wanted darkice-opus && start_darkice darkice-opus opus 96
+  [ "$have_butt" = yes ] && wanted butt && start_butt butt mp3 128
+  [ "$have_butt" = yes ] && wanted butt-opus && start_butt butt-opus opus 96
   sleep 2 # settle after the starts (and the unmaps)
   measure_round
 done
 
-# --- Table, each program's median round: CPU seconds per minute of broadcast, peak RSS, X server
-# CPU per minute, processes in the tree and the rate Icecast received over the window.
+# --- Table, each program's median round: CPU seconds per minute of broadcast, peak RSS, private
+# memory, X server CPU per minute, processes in the tree and the rate Icecast received over the window.
 declare -A cpu_per_minute=()
-printf '\n%-20s %14s %14s %16s %6s %9s\n' name cpu_s_per_min peak_rss_mib xvfb_cpu_s_per_min procs sent_kbps
-while read -r name cpu peak xcpu procs kbps; do
+printf '\n%-20s %14s %14s %12s %16s %6s %9s\n' name cpu_s_per_min peak_rss_mib anon_mib xvfb_cpu_s_per_min \
+  procs sent_kbps
+while read -r name cpu peak anonymous xcpu procs kbps; do
   cpu_per_minute[$name]=$(echo "scale=3; $cpu * 60 / ($ticks_per_second * $seconds)" | bc)
-  printf '%-20s %14.3f %14.1f %16.3f %6s %9s\n' "$name" "${cpu_per_minute[$name]}" \
-    "$(echo "scale=1; $peak / 1024" | bc)" "$(echo "scale=3; $xcpu * 60 / ($ticks_per_second * $seconds)" | bc)" \
+  printf '%-20s %14.3f %14.1f %12.1f %16.3f %6s %9s\n' "$name" "${cpu_per_minute[$name]}" \
+    "$(echo "scale=1; $peak / 1024" | bc)" "$(echo "scale=1; $anonymous / 1024" | bc)" "$(echo "scale=3; $xcpu * 60 / ($ticks_per_second * $seconds)" | bc)" \
     "$procs" "$kbps"
 done < <(printf '%s\n' "${results[@]}" | sort -k1,1 -k2,2n | awk '
   { rows[$1] = rows[$1] "\n" $0; count[$1]++ }
@@ -465,3 +500,8 @@ echo
 ratio velmaru-hidden darkice
 ratio velmaru-lame-hidden darkice
 ratio velmaru-shown butt
+ratio velmaru-opus-hidden darkice-opus
+ratio velmaru-opus-hidden butt-opus
+if [ -n "${cpu_per_minute[velmaru-heaac-hidden]:-}" ]; then
+  echo "velmaru-heaac-hidden has no counterpart: DarkIce here has no AAC encoder, BUTT's is not set up."
+fi

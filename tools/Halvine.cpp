@@ -4,6 +4,8 @@
 // empty or missing altogether. Reads raw 16-bit little-endian stereo PCM at the input rate from
 // standard input and writes a constant-bit-rate MP3 stream to standard output as it goes.
 
+#include "BridgeIo.h"
+
 #include <lame/lame.h>
 
 #include <bit>
@@ -136,21 +138,6 @@ Lame configure(const Options& options) {
     return lame;
 }
 
-bool writeAll(const unsigned char* data, int bytes) {
-    while (bytes > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, static_cast<std::size_t>(bytes));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        bytes -= static_cast<int>(written);
-    }
-    return true;
-}
-
 // Encodes standard input until its end; false when the output can no longer be written.
 bool encode(lame_global_flags* lame) {
     std::vector<short> pcm(static_cast<std::size_t>(kFramesPerRead) * kInputChannels);
@@ -170,7 +157,7 @@ bool encode(lame_global_flags* lame) {
         const int frames = static_cast<int>(filled / kBytesPerFrame);
         const int encoded =
             lame_encode_buffer_interleaved(lame, pcm.data(), frames, mp3.data(), kMp3BufferBytes);
-        if (encoded < 0 || !writeAll(mp3.data(), encoded)) {
+        if (encoded < 0 || !bridge::writeAll(mp3.data(), static_cast<std::size_t>(encoded))) {
             return false;
         }
         // A frame split between two reads waits for its other half.
@@ -179,7 +166,7 @@ bool encode(lame_global_flags* lame) {
         filled -= used;
     }
     const int flushed = lame_encode_flush(lame, mp3.data(), kMp3BufferBytes);
-    return flushed >= 0 && writeAll(mp3.data(), flushed);
+    return flushed >= 0 && bridge::writeAll(mp3.data(), static_cast<std::size_t>(flushed));
 }
 
 } // namespace

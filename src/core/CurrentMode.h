@@ -5,10 +5,16 @@
 namespace velmaru {
 
 // The encoding engines, in their fixed order: the gogo bridge, LAME, the in-process MP3 encoder,
-// Ogg Vorbis and AAC.
-enum class TCurrentMode { cmMP3, cmLame, cmACM, cmOgg, cmAAC };
+// Ogg Vorbis, AAC and Ogg Opus.
+enum class TCurrentMode { cmMP3, cmLame, cmACM, cmOgg, cmAAC, cmOpus };
 
-// A set of engines, one bit each (1, 2, 4, 8, 16); `EnableEncode` holds the engines found.
+// The engines whose stream is made of Ogg pages: its mount ends in ".ogg" and its header pages are
+// kept for listeners who join late.
+constexpr bool makesOggPages(TCurrentMode mode) {
+    return mode == TCurrentMode::cmOgg || mode == TCurrentMode::cmOpus;
+}
+
+// A set of engines, one bit each (1, 2, 4, 8, 16, 32); `EnableEncode` holds the engines found.
 class TEncodeSet {
 public:
     constexpr TEncodeSet() = default;

@@ -63,7 +63,9 @@ struct StreamSettings {
     int mp3Channel = 0; // 0 mono, 1 stereo
     QString mp3Bitrate, mp3SampleRate;
     bool psychoacoustic = false, lowpass16k = false;
-    int oggQualityPosition = 0; // hundredths
+    int oggCodec = 0;           // 0 Vorbis, 1 Opus
+    int oggQualityPosition = 0; // hundredths, Vorbis
+    QString opusBitrate;
     QString aacBitrate;
     int aacType = 0; // 0 HE, 1 LC
 };

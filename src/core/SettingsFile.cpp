@@ -227,6 +227,8 @@ SettingsTable buildTable() {
         setting("MP3Encode", "LPF", stream(&StreamSettings::lowpass16k), flag, true),
         setting("OggEncode", "Quality", stream(&StreamSettings::oggQualityPosition), hundredths, 10,
                 spans::oggQuality),
+        setting("OggEncode", "OggCodec", stream(&StreamSettings::oggCodec), choiceOfTwo, 0),
+        setting("OggEncode", "OpusBitrate", stream(&StreamSettings::opusBitrate), text, QStringLiteral("96")),
         setting("AACEncode", "Bitrate", stream(&StreamSettings::aacBitrate), text, QStringLiteral("48")),
         setting("AACEncode", "Type", stream(&StreamSettings::aacType), choiceOfTwo, 0),
         setting("InternalSettings", "Mute", player(&PlayerSettings::mute), flag, false),

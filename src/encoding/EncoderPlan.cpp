@@ -20,7 +20,27 @@ PrepareResult refused(PrepareRefusal why) {
     return {std::nullopt, why};
 }
 
+// Opus always codes at 48 kHz (opusenc resamples), so that is the rate listeners are told. VBR as
+// opusenc's default; pages leave at least every 100 ms so that the server gets sound without lag,
+// and complexity 8 of 10 saves some CPU for a difference hard to hear.
+EncoderPlan opusPlan(int kbps, const QString& bitrateText) {
+    EncoderPlan plan;
+    plan.mode = TCurrentMode::cmOpus;
+    plan.bitrateKbps = kbps;
+    plan.description = {QStringLiteral("application/ogg"), QStringLiteral("48000"), bitrateText,
+                        QStringLiteral("2")};
+    plan.extension = QStringLiteral(".opus");
+    plan.commandLine = QStringLiteral("./encoder/opusenc --quiet --raw --raw-rate 44100 --raw-chan 2 "
+                                      "--raw-bits 16 --bitrate %1 --comp 8 --max-delay 100 - -")
+                           .arg(kbps);
+    return plan;
+}
+
 } // namespace
+
+bool aacBridgeMakesHe() {
+    return VELMARU_HE_AAC;
+}
 
 PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
                              const QString& directoryDomain, const std::function<bool()>& askHighBitrate) {
@@ -79,6 +99,13 @@ PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
         return {plan, std::nullopt};
     }
 
+    if (choice.codec == Codec::Ogg && choice.oggCodec == StreamChoice::OggCodec::Opus) {
+        const int kbps = choice.opusBitrateText.toInt();
+        if (highBitrateDeclined(kbps, server, directoryDomain, askHighBitrate))
+            return refused(PrepareRefusal::HighBitrateDeclined);
+        return {opusPlan(kbps, choice.opusBitrateText), std::nullopt};
+    }
+
     if (choice.codec == Codec::Ogg) {
         const double quality = choice.oggQualityPosition / 100.0;
         const int kbps = static_cast<int>(levels::roundEven((quality + 0.2) * 320));
@@ -100,9 +127,10 @@ PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
         return refused(PrepareRefusal::HighBitrateDeclined);
     plan.mode = TCurrentMode::cmAAC;
     plan.bitrateKbps = kbps;
-    // No HE-AAC encoder exists here: the bridge makes AAC-LC for "HE" too, so listeners are told
-    // what the stream really is.
-    plan.description = {QStringLiteral("audio/aac"),
+    // Without libfdk-aac the bridge makes AAC-LC for "HE" too: listeners are told what the stream
+    // really is.
+    const bool he = choice.aacHE && aacBridgeMakesHe();
+    plan.description = {he ? QStringLiteral("audio/aacp") : QStringLiteral("audio/aac"),
                         QStringLiteral("44100"), choice.aacBitrateText, QStringLiteral("2")};
     plan.extension = QStringLiteral(".aac");
     plan.commandLine = QStringLiteral("./encoder/qaac --adts --cbr %1 %2 --raw - -o -")

@@ -24,6 +24,7 @@ struct Mp3Profile {
 struct StreamChoice {
     enum class Codec { MP3, Ogg, AAC };
     enum class Engine { ACM, Lame, Gogo };
+    enum class OggCodec { Vorbis, Opus };
 
     Codec codec = Codec::MP3;
     Engine engine = Engine::Gogo;
@@ -33,7 +34,9 @@ struct StreamChoice {
     bool stereo = false;
     bool psychoacoustic = true;
     bool lowpass16k = true;
-    int oggQualityPosition = 80; // -10 ... 100
+    OggCodec oggCodec = OggCodec::Vorbis;
+    int oggQualityPosition = 80; // -10 ... 100, Vorbis
+    QString opusBitrateText = QStringLiteral("96");
     QString aacBitrateText;
     bool aacHE = true;
     QList<Mp3Profile> acmProfiles;
@@ -60,6 +63,9 @@ struct PrepareResult {
     std::optional<PrepareRefusal> refusal;
 };
 
+// Whether encoder/qaac makes real HE-AAC (built on libfdk-aac); without it "HE" streams are AAC-LC.
+bool aacBridgeMakesHe();
+
 // Works out the engine, checks and stream description of a start. `askHighBitrate` is asked when
 // a bit rate above 64 kbit/s goes to a server of the directory service (domain in `server`);
 // answering false refuses the start.
@@ -70,7 +76,7 @@ PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
 // "/" and ":" are left out of the date and time.
 QString recordingBaseName(const QString& folder, const QString& title, const QDateTime& now);
 
-// An Ogg stream's mount ends in ".ogg" (any letter case); one is appended otherwise.
+// An Ogg stream's mount, Vorbis or Opus, ends in ".ogg" (any letter case); one is appended otherwise.
 QString oggMount(const QString& mount);
 
 } // namespace velmaru

@@ -6,9 +6,9 @@
 namespace velmaru {
 
 // Keeps the header pages at the start of an Ogg stream (the pages with granule position 0, which
-// hold the Vorbis identification, comment and setup headers), so that a listener who joins late
-// can be given them before the live pages. Fed on the encoder's output thread; read on any thread
-// once complete().
+// hold the Vorbis identification, comment and setup headers, or Opus's "OpusHead" and "OpusTags"),
+// so that a listener who joins late can be given them before the live pages. Fed on the encoder's
+// output thread; read on any thread once complete().
 class OggHeaderCapture {
 public:
     static constexpr qsizetype kLimit = 65536;

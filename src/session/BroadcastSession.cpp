@@ -151,7 +151,7 @@ void BroadcastSession::startChecked() {
     const EncoderPlan& plan = *prepared.plan;
     if (plan.lowPassRate)
         FRuntime.designSoundFilter(*plan.lowPassRate);
-    if (plan.mode == TCurrentMode::cmOgg) {
+    if (makesOggPages(plan.mode)) {
         fields.DMount = oggMount(fields.DMount);
         Q_EMIT mountChanged(fields.DMount);
     }
@@ -216,7 +216,7 @@ bool BroadcastSession::startEncoder(const EncoderPlan& plan) {
 
     // The Ogg stream's header pages are kept for listeners who join late.
     FOggHeader = std::make_unique<OggHeaderCapture>();
-    OggHeaderCapture* headers = plan.mode == TCurrentMode::cmOgg ? FOggHeader.get() : nullptr;
+    OggHeaderCapture* headers = makesOggPages(plan.mode) ? FOggHeader.get() : nullptr;
     const auto output = [headers](const std::uint8_t* encoded, std::size_t bytes) {
         if (headers)
             headers->feed(reinterpret_cast<const char*>(encoded), static_cast<qsizetype>(bytes));

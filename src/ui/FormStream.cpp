@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -28,11 +29,13 @@ namespace {
 constexpr int EncoderSettingsPage = 0; // LAME and GOGO
 constexpr int AcmProfilesPage = 1;
 constexpr int OggQualityAtStart = 80;
+constexpr int VorbisRow = 0; // of the Ogg codec list and its settings pages
+constexpr int OpusRow = 1;
 
 TEncodeSet everyEncoder() {
     TEncodeSet all;
     for (TCurrentMode mode : {TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM,
-                              TCurrentMode::cmOgg, TCurrentMode::cmAAC})
+                              TCurrentMode::cmOgg, TCurrentMode::cmAAC, TCurrentMode::cmOpus})
         all.include(mode);
     return all;
 }
@@ -175,17 +178,39 @@ void TFormStream::buildMP3() {
 }
 
 void TFormStream::buildOgg() {
-    auto* group = placeControl(new QGroupBox(QStringLiteral("Ogg Vorbis エンコード（オプション）"), this),
-                               QStringLiteral("GroupOgg"), QRect(24, 186, 296, 82));
-    makeLabel(group, QStringLiteral("クオリティ:"), QRect(8, 22, 72, 24));
-    TrackQuality = placeControl(new QSlider(Qt::Horizontal, group), QStringLiteral("TrackQuality"),
-                                QRect(84, 20, 204, 30));
+    auto* group =
+        placeControl(new QGroupBox(QStringLiteral("Ogg Vorbis / Opus エンコード（オプション）"), this),
+                     QStringLiteral("GroupOgg"), QRect(24, 186, 296, 82));
+    ComboOggCodec =
+        makeList(group, QStringLiteral("ComboOggCodec"), {QStringLiteral("Vorbis"), QStringLiteral("Opus")},
+                 QStringLiteral("Vorbis"), QRect(8, 22, 72, 24));
+    ComboOggCodec->setToolTip(QStringLiteral("コーデック"));
+    OggPages = placeControl(new QStackedWidget(group), QStringLiteral("OggPages"), QRect(84, 20, 204, 30));
+
+    TrackQuality = new QSlider(Qt::Horizontal);
+    TrackQuality->setObjectName(QStringLiteral("TrackQuality"));
+    TrackQuality->setToolTip(QStringLiteral("クオリティ"));
     TrackQuality->setRange(spans::oggQuality.lowest, spans::oggQuality.highest);
     TrackQuality->setTickInterval(5);
     TrackQuality->setTickPosition(QSlider::TicksBelow);
     TrackQuality->setValue(OggQualityAtStart);
+    OggPages->insertWidget(VorbisRow, TrackQuality);
+
+    auto* opus = new QWidget;
+    makeLabel(opus, QStringLiteral("ビットレート:"), QRect(0, 2, 92, 24));
+    ComboOpusBit =
+        makeList(opus, QStringLiteral("ComboOpusBit"),
+                 {QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("32"), QStringLiteral("48"),
+                  QStringLiteral("64"), QStringLiteral("96"), QStringLiteral("128"), QStringLiteral("160"),
+                  QStringLiteral("192"), QStringLiteral("256")},
+                 QStringLiteral("96"), QRect(92, 2, 72, 24));
+    ComboOpusBit->setToolTip(QStringLiteral("ビットレート"));
+    makeLabel(opus, QStringLiteral("kbps"), QRect(168, 2, 36, 24));
+    OggPages->insertWidget(OpusRow, opus);
+
     VorbisPanel = makeAvailabilityPanel(group, QStringLiteral("VorbisPanel"), QRect(8, 54, 280, 20));
     showAvailability(VorbisPanel, false);
+    connect(ComboOggCodec, &QComboBox::currentIndexChanged, this, &TFormStream::oggCodecChosen);
 }
 
 void TFormStream::buildAAC() {
@@ -259,6 +284,10 @@ void TFormStream::apply(const Settings& settings) {
     EncodeUsePsyAnalize->setChecked(s.psychoacoustic);
     EncodeUseLPF->setChecked(s.lowpass16k);
     TrackQuality->setValue(s.oggQualityPosition);
+    // Opus stays unchosen when its encoder is missing (its row is disabled then).
+    if (s.oggCodec != OpusRow || FFound.contains(TCurrentMode::cmOpus))
+        ComboOggCodec->setCurrentIndex(s.oggCodec);
+    selectByText(ComboOpusBit, s.opusBitrate);
     selectByText(ComboAACBit, s.aacBitrate);
     ComboAACType->setCurrentIndex(s.aacType);
 }
@@ -283,6 +312,8 @@ void TFormStream::collect(Settings& settings) const {
     s.psychoacoustic = EncodeUsePsyAnalize->isChecked();
     s.lowpass16k = EncodeUseLPF->isChecked();
     s.oggQualityPosition = TrackQuality->value();
+    s.oggCodec = ComboOggCodec->currentIndex();
+    s.opusBitrate = ComboOpusBit->currentText();
     s.aacBitrate = ComboAACBit->currentText();
     s.aacType = ComboAACType->currentIndex();
 }
@@ -301,7 +332,10 @@ StreamChoice TFormStream::streamChoice() const {
     c.stereo = EncodeChannel->currentIndex() == 1;
     c.psychoacoustic = EncodeUsePsyAnalize->isChecked();
     c.lowpass16k = EncodeUseLPF->isChecked();
+    c.oggCodec = ComboOggCodec->currentIndex() == OpusRow ? StreamChoice::OggCodec::Opus
+                                                          : StreamChoice::OggCodec::Vorbis;
     c.oggQualityPosition = TrackQuality->value();
+    c.opusBitrateText = ComboOpusBit->currentText();
     c.aacBitrateText = ComboAACBit->currentText();
     c.aacHE = ComboAACType->currentIndex() == 0;
     c.acmSelected = ListACM->currentRow();
@@ -338,12 +372,24 @@ void TFormStream::applyEncoderAvailability(TEncodeSet found) {
                 break;
             }
 
+    const bool opus = found.contains(TCurrentMode::cmOpus);
+    if (auto* rows = qobject_cast<QStandardItemModel*>(ComboOggCodec->model()))
+        rows->item(OpusRow)->setEnabled(opus);
+    if (!opus)
+        ComboOggCodec->setCurrentIndex(VorbisRow);
+
     const bool ogg = found.contains(TCurrentMode::cmOgg);
     const bool aac = found.contains(TCurrentMode::cmAAC);
     if (!ogg || !aac)
         mp3Format->setChecked(true);
-    showAvailability(VorbisPanel, ogg);
+    oggCodecChosen(ComboOggCodec->currentIndex());
     showAvailability(AACPanel, aac);
+}
+
+void TFormStream::oggCodecChosen(int row) {
+    OggPages->setCurrentIndex(row);
+    const bool opus = row == OpusRow;
+    showAvailability(VorbisPanel, FFound.contains(opus ? TCurrentMode::cmOpus : TCurrentMode::cmOgg));
 }
 
 void TFormStream::enableFoundEncoders(bool enable) {
@@ -370,8 +416,9 @@ void TFormStream::setOnAir(bool onAir) {
     const bool enable = !onAir;
     enableFoundEncoders(enable);
     for (QWidget* control : std::initializer_list<QWidget*>{
-             EncodeBrate, EncodeChannel, EncodeSRate, EncodeUsePsyAnalize, EncodeUseLPF, TrackQuality,
-             ComboAACBit, ComboAACType, CheckSaveStreamWave, CheckSaveStreamMP3, ButtonSaveDirSel, MP3Pages})
+             EncodeBrate, EncodeChannel, EncodeSRate, EncodeUsePsyAnalize, EncodeUseLPF, ComboOggCodec,
+             TrackQuality, ComboOpusBit, ComboAACBit, ComboAACType, CheckSaveStreamWave, CheckSaveStreamMP3,
+             ButtonSaveDirSel, MP3Pages})
         control->setEnabled(enable);
     EditSaveStream->setReadOnly(onAir);
     if (enable)

@@ -47,8 +47,9 @@ public:
     StreamChoice streamChoice() const;
     RecordingChoice recording() const;
 
-    // Disables what has no encoder: an MP3 engine's button, or a format's radio button (MP3 is
-    // then chosen), and shows on the Ogg and AAC panels whether their encoder is there.
+    // Disables what has no encoder: an MP3 engine's button, a format's radio button (MP3 is then
+    // chosen) or Opus in the Ogg codec list (Vorbis then), and shows on the Ogg and AAC panels
+    // whether their encoder is there.
     void applyEncoderAvailability(TEncodeSet found);
     // Fills the ACM profile list; `selected` -1 selects none.
     void setAcmProfiles(const QStringList& names, int selected);
@@ -80,6 +81,8 @@ private:
     void chooseSaveFolder();
     // MP3 engine buttons and format radio buttons whose encoder was found.
     void enableFoundEncoders(bool enable);
+    // The handler of the Ogg codec list: its setting and whether its encoder is there.
+    void oggCodecChosen(int row);
 
     QRadioButton* mp3Format = nullptr; // "EncType1"
     QRadioButton* oggFormat = nullptr; // "EncType2"
@@ -97,9 +100,12 @@ private:
     QCheckBox* EncodeUseLPF = nullptr;
     QListWidget* ListACM = nullptr;
 
-    // "Ogg Vorbis エンコード（オプション）"
+    // "Ogg Vorbis / Opus エンコード（オプション）"
+    QComboBox* ComboOggCodec = nullptr; // row 0 Vorbis, row 1 Opus
+    QStackedWidget* OggPages = nullptr; // the chosen codec's setting
     QSlider* TrackQuality = nullptr;
-    QLabel* VorbisPanel = nullptr;
+    QComboBox* ComboOpusBit = nullptr;
+    QLabel* VorbisPanel = nullptr; // whether the chosen codec's encoder is there
 
     // "AAC エンコード（オプション）"
     QComboBox* ComboAACBit = nullptr;

@@ -120,15 +120,17 @@ TEST(EncoderDetection, OnlyExecutablesInTheEncoderFolderCount) {
     EXPECT_TRUE(detectEncoderFiles(folder).empty());
 
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("encoder")));
-    for (const QString& name : {QStringLiteral("lame"), QStringLiteral("qaac"), QStringLiteral("oggenc2")})
+    for (const QString& name : {QStringLiteral("lame"), QStringLiteral("qaac"), QStringLiteral("oggenc2"),
+                                QStringLiteral("opusenc")})
         writeFile(folder + QStringLiteral("encoder/") + name, "#!/bin/sh\n");
-    QFile::setPermissions(folder + QStringLiteral("encoder/lame"), QFile::ReadOwner | QFile::ExeOwner);
-    QFile::setPermissions(folder + QStringLiteral("encoder/qaac"), QFile::ReadOwner | QFile::ExeOwner);
+    for (const QString& name : {QStringLiteral("lame"), QStringLiteral("qaac"), QStringLiteral("opusenc")})
+        QFile::setPermissions(folder + QStringLiteral("encoder/") + name, QFile::ReadOwner | QFile::ExeOwner);
 
     const TEncodeSet found = detectEncoderFiles(folder);
     EXPECT_TRUE(found.contains(TCurrentMode::cmLame));
     EXPECT_TRUE(found.contains(TCurrentMode::cmAAC));
     EXPECT_FALSE(found.contains(TCurrentMode::cmOgg)); // present but not executable
     EXPECT_FALSE(found.contains(TCurrentMode::cmMP3));
-    EXPECT_EQ(found.bits(), 2u | 16u);
+    EXPECT_TRUE(found.contains(TCurrentMode::cmOpus));
+    EXPECT_EQ(found.bits(), 2u | 16u | 32u);
 }

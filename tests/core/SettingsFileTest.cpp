@@ -59,6 +59,8 @@ TEST_F(SettingsFileTest, EveryKeyLoadsAndSavesBackUnchanged) {
     EXPECT_EQ(s.program.title, QStringLiteral("深夜のラジオ"));
     EXPECT_EQ(s.mixing.live, -800); // negated
     EXPECT_EQ(s.stream.oggQualityPosition, 45);
+    EXPECT_EQ(s.stream.oggCodec, 1);
+    EXPECT_EQ(s.stream.opusBitrate, QStringLiteral("128"));
     EXPECT_EQ(s.live.eqPositions[0], -12);
     EXPECT_EQ(s.live.eqPositions[9], 7);
     EXPECT_EQ(s.liveIn.gatePosition, 400);
@@ -129,6 +131,8 @@ TEST_F(SettingsFileTest, MissingKeysAndUnreadableNumbersTakeTheDefaults) {
         EXPECT_EQ(s.stream.mp3Bitrate, QStringLiteral("32"));
         EXPECT_EQ(s.stream.mp3SampleRate, QStringLiteral("22050"));
         EXPECT_EQ(s.stream.oggQualityPosition, 10);
+        EXPECT_EQ(s.stream.oggCodec, 0); // files from before Opus keep Vorbis
+        EXPECT_EQ(s.stream.opusBitrate, QStringLiteral("96"));
         EXPECT_EQ(s.liveIn.gatePosition, 800);
         EXPECT_FALSE(s.placement.left.has_value());
     }

@@ -1,5 +1,6 @@
 #include "core/AudioBlock.h"
 #include "encoding/CommandLine.h"
+#include "encoding/EncoderPlan.h"
 #include "encoding/EncoderProcess.h"
 
 #include "support/EncodedAudio.h"
@@ -62,6 +63,11 @@ struct BridgeCase {
     const char* profile; // empty: not checked
 };
 
+// What ffprobe says of "--he": HE-AAC from the libfdk-aac bridge, honestly LC from the FFmpeg one.
+const char* heProfile() {
+    return aacBridgeMakesHe() ? "HE-AAC" : "LC";
+}
+
 class EncoderBridge : public ::testing::TestWithParam<BridgeCase> {};
 
 TEST_P(EncoderBridge, EncodesTheToneAsAsked) {
@@ -107,10 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
                    16000, 1, ""},
         BridgeCase{"OggVorbis", "./encoder/oggenc2 -r -R 44100 -M 336 -m 304 -", "ogg", "vorbis", 44100, 2,
                    ""},
-        BridgeCase{"AacLc", "./encoder/qaac --adts --cbr 96  --raw - -o -", "aac", "aac", 44100, 2, "LC"},
-        // HE-AAC cannot be made here: the stream must honestly be LC.
-        BridgeCase{"AacHeFallsBackToLc", "./encoder/qaac --adts --cbr 96 --he --raw - -o -", "aac", "aac",
-                   44100, 2, "LC"}),
+        BridgeCase{"OggOpus",
+                   "./encoder/opusenc --quiet --raw --raw-rate 44100 --raw-chan 2 --raw-bits 16 --bitrate 64 "
+                   "--comp 8 --max-delay 100 - -",
+                   "ogg", "opus", 48000, 2, ""},
+        BridgeCase{"AacLc32", "./encoder/qaac --adts --cbr 32  --raw - -o -", "aac", "aac", 44100, 2, "LC"},
+        BridgeCase{"AacLc96", "./encoder/qaac --adts --cbr 96  --raw - -o -", "aac", "aac", 44100, 2, "LC"},
+        BridgeCase{"AacLc192", "./encoder/qaac --adts --cbr 192  --raw - -o -", "aac", "aac", 44100, 2, "LC"},
+        BridgeCase{"AacHe24", "./encoder/qaac --adts --cbr 24 --he --raw - -o -", "aac", "aac", 44100, 2,
+                   heProfile()},
+        BridgeCase{"AacHe48", "./encoder/qaac --adts --cbr 48 --he --raw - -o -", "aac", "aac", 44100, 2,
+                   heProfile()},
+        BridgeCase{"AacHe96", "./encoder/qaac --adts --cbr 96 --he --raw - -o -", "aac", "aac", 44100, 2,
+                   heProfile()}),
     [](const ::testing::TestParamInfo<BridgeCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 class BridgeArguments : public ::testing::TestWithParam<const char*> {};

@@ -76,10 +76,36 @@ TEST(EncoderPlan, CommandLinesAndDescriptions) {
     aac.aacBitrateText = QStringLiteral("64");
     EXPECT_EQ(prepare(aac).plan->commandLine,
               QStringLiteral("./encoder/qaac --adts --cbr 64 --he --raw - -o -"));
-    EXPECT_EQ(prepare(aac).plan->description.ContentType, QStringLiteral("audio/aac")); // LC is what is sent
+    // HE-AAC is announced only when the bridge makes it; otherwise LC is what is sent.
+    EXPECT_EQ(prepare(aac).plan->description.ContentType,
+              aacBridgeMakesHe() ? QStringLiteral("audio/aacp") : QStringLiteral("audio/aac"));
+    EXPECT_EQ(prepare(aac).plan->description.SampleRate, QStringLiteral("44100"));
     aac.aacHE = false;
     EXPECT_EQ(prepare(aac).plan->commandLine, QStringLiteral("./encoder/qaac --adts --cbr 64  --raw - -o -"));
     EXPECT_EQ(prepare(aac).plan->description.ContentType, QStringLiteral("audio/aac"));
+}
+
+TEST(EncoderPlan, OpusIsAnOggStreamAt48kHz) {
+    StreamChoice opus;
+    opus.codec = StreamChoice::Codec::Ogg;
+    opus.oggCodec = StreamChoice::OggCodec::Opus;
+    opus.opusBitrateText = QStringLiteral("64");
+    const EncoderPlan plan = *prepare(opus).plan;
+    EXPECT_EQ(plan.mode, TCurrentMode::cmOpus);
+    EXPECT_TRUE(makesOggPages(plan.mode));
+    EXPECT_EQ(plan.bitrateKbps, 64);
+    EXPECT_EQ(plan.commandLine,
+              QStringLiteral("./encoder/opusenc --quiet --raw --raw-rate 44100 --raw-chan 2 "
+                             "--raw-bits 16 --bitrate 64 --comp 8 --max-delay 100 - -"));
+    EXPECT_EQ(plan.description.ContentType, QStringLiteral("application/ogg"));
+    EXPECT_EQ(plan.description.SampleRate, QStringLiteral("48000"));
+    EXPECT_EQ(plan.description.BitRate, QStringLiteral("64"));
+    EXPECT_EQ(plan.description.Channels, QStringLiteral("2"));
+    EXPECT_EQ(plan.extension, QStringLiteral(".opus"));
+    EXPECT_FALSE(plan.lowPassRate);
+
+    opus.opusBitrateText = QStringLiteral("128");
+    EXPECT_EQ(prepare(opus, "std1.tonra.example", false).refusal, PrepareRefusal::HighBitrateDeclined);
 }
 
 TEST(EncoderPlan, HighBitRateOnADirectoryServerAsksFirst) {

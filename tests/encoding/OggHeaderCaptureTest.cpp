@@ -6,13 +6,26 @@
 
 using namespace velmaru;
 
-TEST(OggHeaderCapture, KeepsTheHeaderPagesOfARealStream) {
+namespace {
+
+struct OggEncoder {
+    const char* name;
+    QStringList arguments; // the program first
+    QList<QByteArray> headerPackets;
+};
+
+// Both Ogg codecs of the program put their headers on pages of their own, before the audio: the
+// Vorbis identification, comment and setup headers, the Opus "OpusHead" and "OpusTags".
+class OggHeaderCaptureOf : public ::testing::TestWithParam<OggEncoder> {};
+
+} // namespace
+
+TEST_P(OggHeaderCaptureOf, KeepsTheHeaderPagesOfARealStream) {
     // Two seconds of tone through the Ogg encoder the program uses.
+    const QStringList& arguments = GetParam().arguments;
     QProcess encoder;
     encoder.setWorkingDirectory(QStringLiteral(VELMARU_PROGRAM_DIR));
-    encoder.start(QStringLiteral("./encoder/oggenc2"),
-                  {QStringLiteral("-Q"), QStringLiteral("-r"), QStringLiteral("-R"), QStringLiteral("44100"),
-                   QStringLiteral("-")});
+    encoder.start(arguments.first(), arguments.mid(1));
     ASSERT_TRUE(encoder.waitForStarted(5000));
     std::vector<std::int16_t> pcm(44100 * 2 * 2);
     for (std::size_t i = 0; i < pcm.size(); ++i)
@@ -31,9 +44,25 @@ TEST(OggHeaderCapture, KeepsTheHeaderPagesOfARealStream) {
     const QByteArray headers = capture.headers();
     EXPECT_TRUE(headers.startsWith("OggS"));
     EXPECT_TRUE(stream.startsWith(headers));
-    EXPECT_TRUE(headers.contains("vorbis"));
-    EXPECT_LT(headers.size(), stream.size() / 2); // audio pages are not kept
+    for (const QByteArray& packet : GetParam().headerPackets)
+        EXPECT_TRUE(headers.contains(packet)) << packet.toStdString();
+    EXPECT_EQ(headers.count("OggS"), 2); // the first audio page is not kept
+    EXPECT_LT(headers.size(), stream.size() / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, OggHeaderCaptureOf,
+    ::testing::Values(
+        OggEncoder{"Vorbis",
+                   {QStringLiteral("./encoder/oggenc2"), QStringLiteral("-Q"), QStringLiteral("-r"),
+                    QStringLiteral("-R"), QStringLiteral("44100"), QStringLiteral("-")},
+                   {QByteArray("\x01vorbis"), QByteArray("\x03vorbis"), QByteArray("\x05vorbis")}},
+        OggEncoder{"Opus",
+                   {QStringLiteral("./encoder/opusenc"), QStringLiteral("--quiet"), QStringLiteral("--raw"),
+                    QStringLiteral("--raw-rate"), QStringLiteral("44100"), QStringLiteral("--max-delay"),
+                    QStringLiteral("100"), QStringLiteral("-"), QStringLiteral("-")},
+                   {QByteArray("OpusHead"), QByteArray("OpusTags")}}),
+    [](const ::testing::TestParamInfo<OggEncoder>& codec) { return std::string(codec.param.name); });
 
 TEST(OggHeaderCapture, OtherStreamsKeepNothing) {
     OggHeaderCapture capture;

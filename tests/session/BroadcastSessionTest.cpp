@@ -6,12 +6,14 @@
 #include "audio/AudioRuntime.h"
 #include "core/MessageCatalogue.h"
 #include "core/ProgramFolder.h"
+#include "encoding/EncoderPlan.h"
 #include "rig/IcecastRig.h"
 #include "rig/PulseRig.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -29,16 +31,26 @@ using State = BroadcastSession::State;
 
 namespace {
 
-enum class Engine { Gogo, Lame, InProcess, Ogg, AAC };
+enum class Engine { Gogo, Lame, InProcess, Ogg, Opus, AacLc, AacHe };
 
 struct BroadcastCase {
     Engine engine;
     int serverType; // 0 Icecast 2, 1 SHOUTcast
     const char* contentType;
+    const char* codec = "";   // what ffprobe says of the mount
+    const char* profile = ""; // empty: not checked
 };
 
+// HE-AAC is sent, and announced, only when the AAC bridge is built on libfdk-aac.
+const char* heContentType() {
+    return aacBridgeMakesHe() ? "audio/aacp" : "audio/aac";
+}
+const char* heProfile() {
+    return aacBridgeMakesHe() ? "HE-AAC" : "LC";
+}
+
 std::string caseName(const ::testing::TestParamInfo<BroadcastCase>& param) {
-    static const char* const engines[] = {"Gogo", "Lame", "InProcess", "Ogg", "AAC"};
+    static const char* const engines[] = {"Gogo", "Lame", "InProcess", "Ogg", "Opus", "AacLc", "AacHe"};
     return std::string(engines[static_cast<int>(param.param.engine)]) +
            (param.param.serverType == 0 ? "ToIcecast" : "ToShoutcast");
 }
@@ -138,17 +150,43 @@ protected:
                    : c.engine == Engine::InProcess ? StreamChoice::Engine::ACM
                                                    : StreamChoice::Engine::Gogo;
         s.acmSelected = session->acmDefaultProfile();
-        s.codec = c.engine == Engine::Ogg   ? StreamChoice::Codec::Ogg
-                  : c.engine == Engine::AAC ? StreamChoice::Codec::AAC
-                                            : StreamChoice::Codec::MP3;
+        s.codec = isOgg(c)                                                 ? StreamChoice::Codec::Ogg
+                  : c.engine == Engine::AacLc || c.engine == Engine::AacHe ? StreamChoice::Codec::AAC
+                                                                           : StreamChoice::Codec::MP3;
+        s.oggCodec = c.engine == Engine::Opus ? StreamChoice::OggCodec::Opus : StreamChoice::OggCodec::Vorbis;
         s.oggQualityPosition = 30;
+        s.opusBitrateText = QStringLiteral("64");
         s.aacBitrateText = QStringLiteral("96");
+        s.aacHE = c.engine == Engine::AacHe;
+    }
+
+    static bool isOgg(const BroadcastCase& c) {
+        return c.engine == Engine::Ogg || c.engine == Engine::Opus;
     }
 
     QString mountPath(const BroadcastCase& c) const {
         if (c.serverType == 1)
             return QString::fromLatin1(IcecastRig::kShoutcastMount);
-        return c.engine == Engine::Ogg ? QStringLiteral("/velmaru.ogg") : QStringLiteral("/velmaru");
+        return isOgg(c) ? QStringLiteral("/velmaru.ogg") : QStringLiteral("/velmaru");
+    }
+
+    // ffprobe's "codec_name" and "profile" of the mount, as a listener's player finds them.
+    QMap<QString, QString> probeMount(const QString& mount) const {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("stream=codec_name,profile"), QStringLiteral("-of"),
+                     QStringLiteral("default=noprint_wrappers=1"),
+                     QStringLiteral("http://127.0.0.1:%1%2").arg(icecast->port()).arg(mount)});
+        if (!waitUntil([&] { return probe.state() == QProcess::NotRunning; }, 20s)) {
+            probe.kill();
+            probe.waitForFinished(5000);
+        }
+        QMap<QString, QString> fields;
+        for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+            if (const qsizetype equals = line.indexOf('='); equals > 0)
+                fields.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+        return fields;
     }
 
     bool mountListed(const QString& mount) const {
@@ -190,6 +228,11 @@ TEST_P(BroadcastSessionTest, ListenersHearTheLiveToneAndTheRecordingIsComplete) 
     if (c.serverType == 0) {
         EXPECT_EQ(icecast->findMount(mount)->Name, QStringLiteral("E2E"));
     }
+    const QMap<QString, QString> probed = probeMount(mount);
+    EXPECT_EQ(probed.value(QStringLiteral("codec_name")), QString::fromLatin1(c.codec));
+    if (*c.profile != '\0') {
+        EXPECT_EQ(probed.value(QStringLiteral("profile")), QString::fromLatin1(c.profile));
+    }
 
     // A listener decodes three seconds of the mount over HTTP.
     QProcess listener;
@@ -224,18 +267,21 @@ TEST_P(BroadcastSessionTest, ListenersHearTheLiveToneAndTheRecordingIsComplete) 
     EXPECT_EQ(QDir(recordings.path()).entryList(QDir::Files).size(), 2); // and the encoded stream
 }
 
-// Ogg over a SHOUTcast v1 source is left out: Icecast serves such a mount without the Vorbis
-// header pages, so a listener who joins late cannot decode it whatever the source sends.
-INSTANTIATE_TEST_SUITE_P(EveryEngineAndServerKind, BroadcastSessionTest,
-                         ::testing::Values(BroadcastCase{Engine::Gogo, 0, "audio/mpeg"},
-                                           BroadcastCase{Engine::Lame, 0, "audio/mpeg"},
-                                           BroadcastCase{Engine::InProcess, 0, "audio/mpeg"},
-                                           BroadcastCase{Engine::Ogg, 0, "application/ogg"},
-                                           BroadcastCase{Engine::AAC, 0, "audio/aac"},
-                                           BroadcastCase{Engine::Gogo, 1, "audio/mpeg"},
-                                           BroadcastCase{Engine::Lame, 1, "audio/mpeg"},
-                                           BroadcastCase{Engine::AAC, 1, "audio/aac"}),
-                         caseName);
+// Ogg (Vorbis or Opus) over a SHOUTcast v1 source is left out: Icecast serves such a mount without
+// the header pages, so a listener who joins late cannot decode it whatever the source sends.
+INSTANTIATE_TEST_SUITE_P(
+    EveryEngineAndServerKind, BroadcastSessionTest,
+    ::testing::Values(BroadcastCase{Engine::Gogo, 0, "audio/mpeg", "mp3"},
+                      BroadcastCase{Engine::Lame, 0, "audio/mpeg", "mp3"},
+                      BroadcastCase{Engine::InProcess, 0, "audio/mpeg", "mp3"},
+                      BroadcastCase{Engine::Ogg, 0, "application/ogg", "vorbis"},
+                      BroadcastCase{Engine::Opus, 0, "application/ogg", "opus"},
+                      BroadcastCase{Engine::AacLc, 0, "audio/aac", "aac", "LC"},
+                      BroadcastCase{Engine::AacHe, 0, heContentType(), "aac", heProfile()},
+                      BroadcastCase{Engine::Gogo, 1, "audio/mpeg", "mp3"},
+                      BroadcastCase{Engine::Lame, 1, "audio/mpeg", "mp3"},
+                      BroadcastCase{Engine::AacHe, 1, heContentType(), "aac", heProfile()}),
+    caseName);
 
 namespace {
 

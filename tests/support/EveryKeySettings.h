@@ -66,6 +66,8 @@ Phy=0
 LPF=0
 [OggEncode]
 Quality=0.45
+OggCodec=1
+OpusBitrate=128
 [AACEncode]
 Bitrate=96
 Type=1

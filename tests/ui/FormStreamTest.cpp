@@ -1,4 +1,5 @@
 #include "ui/FormStream.h"
+#include "core/Settings.h"
 #include "encoding/EncoderPlan.h"
 #include "session/SessionInputs.h"
 #include "support/Controls.h"
@@ -26,7 +27,7 @@ namespace {
 TEncodeSet allBut(std::initializer_list<TCurrentMode> missing) {
     TEncodeSet found;
     for (TCurrentMode mode : {TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM,
-                              TCurrentMode::cmOgg, TCurrentMode::cmAAC})
+                              TCurrentMode::cmOgg, TCurrentMode::cmAAC, TCurrentMode::cmOpus})
         found.include(mode);
     for (TCurrentMode mode : missing)
         found.exclude(mode);
@@ -67,6 +68,10 @@ TEST_F(FormStreamTest, FreshPageHasItsDesignedValues) {
     EXPECT_EQ(ui<QSlider>("TrackQuality")->maximum(), 100);
     EXPECT_EQ(ui<QSlider>("TrackQuality")->tickInterval(), 5);
     EXPECT_EQ(ui<QSlider>("TrackQuality")->value(), 80);
+    EXPECT_EQ(ui<QComboBox>("ComboOggCodec")->currentText(), QStringLiteral("Vorbis"));
+    EXPECT_EQ(ui<QStackedWidget>("OggPages")->currentWidget(), ui<QSlider>("TrackQuality"));
+    EXPECT_EQ(ui<QComboBox>("ComboOpusBit")->count(), 10);
+    EXPECT_EQ(ui<QComboBox>("ComboOpusBit")->currentText(), QStringLiteral("96"));
     EXPECT_EQ(ui<QComboBox>("ComboAACBit")->currentText(), QStringLiteral("16"));
     EXPECT_EQ(ui<QComboBox>("ComboAACBit")->count(), 17);
     EXPECT_EQ(ui<QComboBox>("ComboAACType")->currentText(), QStringLiteral("HE"));
@@ -143,6 +148,45 @@ TEST_F(FormStreamTest, OptionalFormatsFollowTheirEncoders) {
     }
 }
 
+TEST_F(FormStreamTest, OpusNeedsItsEncoderAndShowsItsBitRate) {
+    page->applyEncoderAvailability(allBut({}));
+    ui<QComboBox>("ComboOggCodec")->setCurrentIndex(1);
+    EXPECT_EQ(ui<QStackedWidget>("OggPages")->currentIndex(), 1);
+    EXPECT_TRUE(ui<QComboBox>("ComboOpusBit")->isVisibleTo(page.get()));
+    EXPECT_EQ(ui<QLabel>("VorbisPanel")->text(), QStringLiteral("Available"));
+
+    // Without opusenc the Ogg panel falls back to Vorbis, whose encoder is still there.
+    page->applyEncoderAvailability(allBut({TCurrentMode::cmOpus}));
+    EXPECT_EQ(ui<QComboBox>("ComboOggCodec")->currentIndex(), 0);
+    EXPECT_EQ(ui<QStackedWidget>("OggPages")->currentIndex(), 0);
+    EXPECT_EQ(ui<QLabel>("VorbisPanel")->text(), QStringLiteral("Available"));
+    EXPECT_TRUE(ui<QRadioButton>("EncType2")->isEnabled());
+    Settings stored;
+    stored.stream.oggCodec = 1;
+    page->apply(stored);
+    EXPECT_EQ(ui<QComboBox>("ComboOggCodec")->currentIndex(), 0);
+}
+
+TEST_F(FormStreamTest, OpusChoiceRoundTripsThroughSettings) {
+    page->applyEncoderAvailability(allBut({}));
+    ui<QRadioButton>("EncType2")->click();
+    ui<QComboBox>("ComboOggCodec")->setCurrentIndex(1);
+    ui<QComboBox>("ComboOpusBit")->setCurrentText(QStringLiteral("160"));
+    Settings saved;
+    page->collect(saved);
+    EXPECT_EQ(saved.stream.oggCodec, 1);
+    EXPECT_EQ(saved.stream.opusBitrate, QStringLiteral("160"));
+
+    TFormStream restored;
+    restored.applyEncoderAvailability(allBut({}));
+    restored.apply(saved);
+    const StreamChoice c = restored.streamChoice();
+    EXPECT_EQ(c.codec, StreamChoice::Codec::Ogg);
+    EXPECT_EQ(c.oggCodec, StreamChoice::OggCodec::Opus);
+    EXPECT_EQ(c.opusBitrateText, QStringLiteral("160"));
+    EXPECT_EQ(control<QStackedWidget>(&restored, "OggPages")->currentIndex(), 1);
+}
+
 TEST_F(FormStreamTest, OggQualityIsPositionInHundredths) {
     const struct {
         int position;
@@ -163,10 +207,16 @@ TEST_F(FormStreamTest, BroadcastLocksTheSettingsAndGivesThemBack) {
     for (const auto& e : engines) {
         ui<QToolButton>(e.engine)->click();
         page->setOnAir(true);
-        for (const char* locked : {"EncType1", "EncType2", "EncType3", "SpeedACM", "SpeedLame", "SpeedGogo",
-                                   "EncodeBrate", "EncodeChannel", "EncodeSRate", "EncodeUsePsyAnalize",
-                                   "EncodeUseLPF", "ListACM", "TrackQuality", "ComboAACBit", "ComboAACType",
-                                   "CheckSaveStreamWave", "CheckSaveStreamMP3", "ButtonSaveDirSel"})
+        for (const char* locked : {"EncType1",           "EncType2",
+                                   "EncType3",           "SpeedACM",
+                                   "SpeedLame",          "SpeedGogo",
+                                   "EncodeBrate",        "EncodeChannel",
+                                   "EncodeSRate",        "EncodeUsePsyAnalize",
+                                   "EncodeUseLPF",       "ListACM",
+                                   "ComboOggCodec",      "TrackQuality",
+                                   "ComboOpusBit",       "ComboAACBit",
+                                   "ComboAACType",       "CheckSaveStreamWave",
+                                   "CheckSaveStreamMP3", "ButtonSaveDirSel"})
             EXPECT_FALSE(ui<QWidget>(locked)->isEnabled()) << locked;
         EXPECT_TRUE(ui<QLineEdit>("EditSaveStream")->isReadOnly());
 

@@ -79,8 +79,8 @@ protected:
 TEST_F(PageSettingsTest, EveryKeyShowsInItsControlAndSavesBackUnchanged) {
     stream.applyEncoderAvailability([] {
         TEncodeSet all;
-        for (auto mode :
-             {TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM, TCurrentMode::cmOgg})
+        for (auto mode : {TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM, TCurrentMode::cmOgg,
+                          TCurrentMode::cmOpus})
             all.include(mode);
         return all;
     }());
@@ -108,6 +108,8 @@ TEST_F(PageSettingsTest, EveryKeyShowsInItsControlAndSavesBackUnchanged) {
     EXPECT_TRUE(control<QRadioButton>(&stream, "EncType2")->isChecked());
     EXPECT_EQ(control<QComboBox>(&stream, "EncodeBrate")->currentText(), QStringLiteral("128"));
     EXPECT_EQ(control<QSlider>(&stream, "TrackQuality")->value(), 45);
+    EXPECT_EQ(control<QComboBox>(&stream, "ComboOggCodec")->currentText(), QStringLiteral("Opus"));
+    EXPECT_EQ(control<QComboBox>(&stream, "ComboOpusBit")->currentText(), QStringLiteral("128"));
     EXPECT_EQ(control<QComboBox>(&stream, "ComboAACType")->currentIndex(), 1);
     EXPECT_EQ(control<QSlider>(&internal, "IntlPreScrollBar")->value(), -6);
     EXPECT_EQ(control<QSlider>(&internal, "InternalVolume")->value(), -2500);
