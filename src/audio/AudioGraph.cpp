@@ -34,6 +34,10 @@ QStringList TAudioGraph::captureDeviceNames() const {
     return names;
 }
 
+void TAudioGraph::rereadCaptureDevices() {
+    FDevices = FServer->captureDevices();
+}
+
 void TAudioGraph::stopCapture() {
     if (Recording)
         Recording->close();

@@ -26,6 +26,8 @@ public:
     // Display names of the capture devices in the sound server's order (row R + 1 of the device
     // list is device R; row 0 is the server's default).
     QStringList captureDeviceNames() const;
+    // Asks the sound server again: devices added or removed since start-up show.
+    void rereadCaptureDevices();
     // Stops the running capture, pauses 100 ms and captures the device of this list row. False when
     // the device cannot be captured: then no blocks arrive.
     bool switchCapture(int row, BlockSink sink);

@@ -31,6 +31,12 @@ AudioRuntime::~AudioRuntime() {
     stopThreads();
 }
 
+QStringList AudioRuntime::rereadCaptureDevices() {
+    if (FGraph)
+        FGraph->rereadCaptureDevices();
+    return captureDeviceNames();
+}
+
 QStringList AudioRuntime::captureDeviceNames() const {
     return FGraph ? FGraph->captureDeviceNames() : QStringList();
 }

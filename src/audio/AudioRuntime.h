@@ -43,6 +43,8 @@ public:
 
     // Capture devices, in the sound server's order (list row R + 1 is device R; row 0 the default).
     QStringList captureDeviceNames() const;
+    // Reads the devices from the sound server again and names them.
+    QStringList rereadCaptureDevices();
     // Captures the device of this list row and feeds its blocks to the relay thread. False when it
     // cannot be captured: then no blocks arrive.
     bool switchCapture(int row);

@@ -141,8 +141,9 @@ void BroadcastSession::startChecked() {
     FRuntime.clearSoundFilter();
     inputs.stream.acmProfiles = FAcm->GetProfiles();
     const PrepareResult prepared =
-        prepareEncoder(inputs.stream, fields.DServer, ServiceConfig::current().DirectoryDomain,
-                       [this] { return ask(message(u"MSG_CONFIRM"), message(u"MSG_HIGH_BITRATE")); });
+        prepareEncoder(inputs.stream, fields.DServer, ServiceConfig::current().DirectoryDomain, [this] {
+            return ask(message(u"MSG_CONFIRM"), message(u"MSG_HIGH_BITRATE"), SessionPrompt::Icon::Warning);
+        });
     if (!prepared.plan) {
         if (const QString text = refusalMessage(*prepared.refusal); !text.isEmpty())
             tell(SessionPrompt::Kind::Notice, {}, text);
@@ -193,7 +194,8 @@ void BroadcastSession::goOnAir() {
 bool BroadcastSession::prepareMount(SessionFields& fields) {
     if (fields.DType != ServerTypeIcecast)
         return true;
-    if (fields.DMount.isEmpty() && ask(message(u"MSG_NOTIFY"), message(u"MSG_LEAVE_MOUNTPOINT"))) {
+    if (fields.DMount.isEmpty() &&
+        ask(message(u"MSG_NOTIFY"), message(u"MSG_LEAVE_MOUNTPOINT"), SessionPrompt::Icon::Information)) {
         fields.DMount =
             GetMountPoint(FMountCandidates, *QRandomGenerator::global(), QDateTime::currentDateTime());
         Q_EMIT mountChanged(fields.DMount);
@@ -414,8 +416,8 @@ void BroadcastSession::updateState() {
                                         : State::Idle);
 }
 
-bool BroadcastSession::ask(const QString& title, const QString& text) {
-    return FPrompt && FPrompt({SessionPrompt::Kind::Question, title, text});
+bool BroadcastSession::ask(const QString& title, const QString& text, SessionPrompt::Icon icon) {
+    return FPrompt && FPrompt({SessionPrompt::Kind::Question, title, text, icon});
 }
 
 void BroadcastSession::tell(SessionPrompt::Kind kind, const QString& title, const QString& text) {

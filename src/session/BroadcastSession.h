@@ -28,9 +28,12 @@ class WaveRecording;
 // themselves. Only a Question's answer counts (true: yes).
 struct SessionPrompt {
     enum class Kind { Question, Notice, Critical };
+    // A question's icon; notices show none, critical boxes the error icon.
+    enum class Icon { None, Information, Warning };
     Kind kind = Kind::Notice;
     QString title; // empty: the program's name
     QString text;
+    Icon icon = Icon::None;
 };
 
 // What the main window shows of a running broadcast, worked out once a second.
@@ -127,7 +130,7 @@ private:
     void countdownTick();
     void setState(State state);
     void updateState();
-    bool ask(const QString& title, const QString& text);
+    bool ask(const QString& title, const QString& text, SessionPrompt::Icon icon);
     void tell(SessionPrompt::Kind kind, const QString& title, const QString& text);
 
     AudioRuntime& FRuntime;

@@ -1,6 +1,7 @@
 #include "ui/FormGeneral.h"
 
 #include "core/ControlSpans.h"
+#include "core/Levels.h"
 
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
@@ -86,7 +87,8 @@ QString gainText(int position) {
 int positionForGain(double gain) {
     if (!std::isfinite(gain))
         return 0;
-    return -static_cast<int>(std::lround(std::clamp(gain, -TypedGainLimit, TypedGainLimit) * 100.0));
+    // Ties go to even, like all level arithmetic.
+    return -static_cast<int>(levels::roundEven(std::clamp(gain, -TypedGainLimit, TypedGainLimit) * 100.0));
 }
 
 // What typing in the box asks of the slider; a text that is not a number counts as 0 dB.
@@ -249,7 +251,7 @@ void TFormGeneral::apply(const Settings& settings) {
     const ServerSettings& server = settings.server;
     EditServer->setCurrentText(server.server);
     SpinPort->setValue(server.port);
-    setServerType(server.type, false);
+    setServerType(server.type);
     EditPassword->setText(server.password);
     MasterVolumeTrack->setValue(settings.master.position);
     SpeedMasterMute->setChecked(settings.master.mute);
@@ -316,13 +318,12 @@ int TFormGeneral::serverType() const {
     return FTypeButtons->checkedId();
 }
 
-void TFormGeneral::setServerType(int index, bool runAutoRule) {
+void TFormGeneral::setServerType(int index) {
     QAbstractButton* button = FTypeButtons->button(index);
     if (!button)
         return;
     button->setChecked(true);
-    if (runAutoRule)
-        GroupRadioTypeClick(index);
+    FShownServerType = index;
 }
 
 // Picking a listed server brings its port along.
@@ -332,7 +333,15 @@ void TFormGeneral::EditServerClick() {
         SpinPort->setValue(EditServer->itemData(index).toInt());
 }
 
+// The "Auto" rule runs only when the user picks the other type: clicking the type already chosen
+// keeps the server and port typed for it.
 void TFormGeneral::GroupRadioTypeClick(int index) {
+    if (index == std::exchange(FShownServerType, index))
+        return;
+    applyAutoRule(index);
+}
+
+void TFormGeneral::applyAutoRule(int index) {
     if (!ToggleTypeChange->isChecked())
         return;
     EditServer->setCurrentText(index == TypeIcecast ? ServiceConfig::current().DirectoryStandardServer
@@ -385,6 +394,11 @@ void TFormGeneral::setOnAir(bool onAir) {
     for (const TextItem& item : ShoutItems)
         directoryProperties->setReadOnly(item.name, onAir);
     directoryProperties->setItemEnabled(u"Charset", !onAir);
+    if (onAir) {
+        // Locked on air, the lists show where they begin.
+        programProperties->showFirstRow();
+        directoryProperties->showFirstRow();
+    }
 }
 
 ProgramPreset TFormGeneral::presetFromPage() const {
@@ -409,7 +423,7 @@ void TFormGeneral::applyPreset(const ProgramPreset& p) {
     if (p.Use.Server) {
         EditServer->setCurrentText(p.Server);
         SpinPort->setValue(p.Port);
-        setServerType(p.Type, false);
+        setServerType(p.Type);
     }
     if (p.Use.Volume) {
         MasterVolumeTrack->setValue(positionForGain(p.Volume));

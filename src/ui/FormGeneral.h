@@ -57,7 +57,7 @@ public:
 
     int serverType() const;
     // Settings and presets restore the type without the "Auto" rule, so that their server and port stay.
-    void setServerType(int index, bool runAutoRule);
+    void setServerType(int index);
 
     // During a broadcast the connection's values cannot change.
     void setOnAir(bool onAir);
@@ -100,6 +100,7 @@ private:
 
     void EditServerClick();
     void GroupRadioTypeClick(int index);
+    void applyAutoRule(int index);
     void MasterVolumeTrackChange(int position);
     void MasterVolumeValueChange(const QString& text);
 
@@ -131,6 +132,7 @@ private:
     PresetStore FPresets;
     TweetAccount FTweetAccount = TweetAccount::defaults();
     QButtonGroup* FTypeButtons = nullptr;
+    int FShownServerType = TypeIcecast; // the type before the latest click
     // Set while the value box drives the slider, so the box keeps what is being typed.
     bool FTypingVolume = false;
     DialogRunner<TDialogProgramPresetAdd> FPresetDialogRunner;

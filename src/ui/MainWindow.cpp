@@ -44,8 +44,8 @@
 namespace velmaru {
 namespace {
 
-bool askWithMessageBox(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No);
+bool askWithMessageBox(const QString& title, const QString& text, QMessageBox::Icon icon) {
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -177,10 +177,18 @@ void MainWindow::FormShowed() {
 }
 
 void MainWindow::DevReloadButtonClick() {
+    const QString chosen = DevCombo->currentText();
+    const QStringList devices = FRuntime->rereadCaptureDevices();
     DevCombo->clear();
     // Row 0 stands for the sound server's default device; row R for device R - 1.
     DevCombo->addItem(QStringLiteral("Default Device"));
-    DevCombo->addItems(FRuntime->captureDeviceNames());
+    DevCombo->addItems(devices);
+    // The chosen device stays chosen (its capture goes on); one that is gone gives way to the
+    // default device.
+    const int row = DevCombo->findText(chosen);
+    DevCombo->setCurrentIndex(std::max(row, 0));
+    if (row < 0 && !chosen.isEmpty())
+        DevComboChange();
 }
 
 void MainWindow::DevComboChange() {
@@ -316,10 +324,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::FormCloseQuery() {
     const QString title = message(u"MSG_CONFIRM");
-    if (!FAskYesNo(title, message(u"MSG_CONFIRM_EXIT")))
+    if (!FAskYesNo(title, message(u"MSG_CONFIRM_EXIT"), QMessageBox::NoIcon))
         return false;
     // Leaving while on air ends the broadcast first; No keeps both running.
-    if (FSession->onAir() && !FAskYesNo(title, message(u"MSG_CONFIRM_EXIT2")))
+    if (FSession->onAir() && !FAskYesNo(title, message(u"MSG_CONFIRM_EXIT2"), QMessageBox::NoIcon))
         return false;
     FStreamEndSign = true;
     FSession->close();

@@ -7,6 +7,7 @@
 #include "session/BroadcastSession.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <array>
 #include <exception>
 #include <functional>
@@ -58,7 +59,7 @@ public:
     static constexpr int kPanelCount = 10;
 
     // Asks a Yes/No question; tests answer it themselves.
-    using AskYesNo = std::function<bool(const QString& title, const QString& text)>;
+    using AskYesNo = std::function<bool(const QString& title, const QString& text, QMessageBox::Icon icon)>;
 
     // The program folder is the executable's unless another is given (tests run in their own).
     explicit MainWindow(const QString& programFolder = QString(), QWidget* parent = nullptr);

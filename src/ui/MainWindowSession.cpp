@@ -79,12 +79,19 @@ BroadcastInputs MainWindow::broadcastInputs() const {
 bool MainWindow::answerPrompt(const SessionPrompt& prompt) {
     switch (prompt.kind) {
     case SessionPrompt::Kind::Question:
-        return FAskYesNo(prompt.title, prompt.text);
+        return FAskYesNo(prompt.title, prompt.text,
+                         prompt.icon == SessionPrompt::Icon::Information ? QMessageBox::Information
+                         : prompt.icon == SessionPrompt::Icon::Warning   ? QMessageBox::Warning
+                                                                         : QMessageBox::NoIcon);
     case SessionPrompt::Kind::Notice:
-        if (FNotice)
+        if (FNotice) {
             FNotice(prompt.text);
-        else
-            QMessageBox::information(this, QApplication::applicationName(), prompt.text);
+        } else {
+            // A plain notice, without an icon.
+            QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), prompt.text,
+                            QMessageBox::Ok, this);
+            box.exec();
+        }
         return false;
     case SessionPrompt::Kind::Critical:
         QMessageBox::critical(this, prompt.title, prompt.text);

@@ -109,8 +109,19 @@ void TPropertyList::setValue(QStringView name, const QString& value) {
         // Long values show their beginning, as they would before any editing.
         item->line->setCursorPosition(0);
     } else {
-        item->choice->setCurrentIndex(item->choice->findText(value));
+        // A stored choice matches whatever its letter case ("utf-8" is "UTF-8").
+        item->choice->setCurrentIndex(item->choice->findText(value, Qt::MatchFixedString));
     }
+}
+
+void TPropertyList::showFirstRow() {
+    QTreeWidgetItem* first = topLevelItem(0);
+    // Below a section heading, the first row is the heading's first item.
+    if (first && first->childCount() > 0)
+        first = first->child(0);
+    if (first)
+        setCurrentItem(first);
+    scrollToTop();
 }
 
 bool TPropertyList::isReadOnly(QStringView name) const {

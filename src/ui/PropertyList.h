@@ -34,6 +34,8 @@ public:
     void setReadOnly(QStringView name, bool readOnly);
     bool isItemEnabled(QStringView name) const;
     void setItemEnabled(QStringView name, bool enabled);
+    // Makes the first value row current and scrolls back to the top.
+    void showFirstRow();
 
     // The value's editor (QLineEdit or QComboBox) and the "..." button, for keyboard focus and tests.
     QWidget* editor(QStringView name) const;

@@ -4,6 +4,7 @@
 #include "audio/AudioRuntime.h"
 #include "core/MessageCatalogue.h"
 #include "core/ProgramFolder.h"
+#include "core/ServiceConfig.h"
 #include "session/BroadcastSession.h"
 #include "support/WaitUntil.h"
 
@@ -294,4 +295,28 @@ TEST_F(SessionControlTest, AKilledEncoderEndsTheBroadcastAtOnceAndTheCountdownRe
     EXPECT_NE(childNamed("lame"), encoder) << "the dead encoder is reaped";
     ASSERT_TRUE(waitUntil([&] { return session.state() == State::OnAir; }, 5s)) << "not started again";
     session.close();
+}
+
+TEST_F(SessionControlTest, AHighBitRateToTheDirectoryServiceIsAskedWithAWarning) {
+    inputs.fields.DServer = QStringLiteral("cast.") + ServiceConfig::current().DirectoryDomain;
+    inputs.stream.engine = StreamChoice::Engine::Lame;
+    inputs.stream.bitrateRow = 11;
+    inputs.stream.bitrateText = QStringLiteral("128");
+    inputs.stream.sampleRateText = QStringLiteral("44100");
+    answer = false; // no: the start is refused before any connection
+    session.start();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().text, message(u"MSG_HIGH_BITRATE"));
+    EXPECT_EQ(prompts.first().icon, SessionPrompt::Icon::Warning);
+    EXPECT_EQ(session.state(), State::Idle);
+
+    prompts.clear();
+    inputs = {};
+    inputs.fields.DServer = QStringLiteral("127.0.0.1");
+    inputs.fields.DPort = server.serverPort();
+    session.start(); // no mount: one is offered
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.first().text, message(u"MSG_LEAVE_MOUNTPOINT"));
+    EXPECT_EQ(prompts.first().icon, SessionPrompt::Icon::Information);
+    EXPECT_TRUE(sources.isEmpty());
 }

@@ -17,12 +17,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -194,17 +196,32 @@ TEST_F(FormGeneralTest, TypeChangeFillsInTheDefaultServerWhenAutoIsDown) {
         const char* what;
         QList<TServerAndPort> servers;
         bool autoDown;
-        int pick;
+        int from, pick;
         QString server;
         int port;
     } cases[] = {
-        {"SHOUTcast", {}, true, TFormGeneral::TypeShoutcast, QStringLiteral("127.0.0.1"), 8000},
-        {"SHOUTcast listed", withLocal, true, TFormGeneral::TypeShoutcast, QStringLiteral("127.0.0.1"), 8010},
-        {"Icecast", withLocal, true, TFormGeneral::TypeIcecast, StandardServer, 8000},
-        {"Auto up", withLocal, false, TFormGeneral::TypeShoutcast, QStringLiteral("mine.example"), 1234},
+        {"SHOUTcast",
+         {},
+         true,
+         TFormGeneral::TypeIcecast,
+         TFormGeneral::TypeShoutcast,
+         QStringLiteral("127.0.0.1"),
+         8000},
+        {"SHOUTcast listed", withLocal, true, TFormGeneral::TypeIcecast, TFormGeneral::TypeShoutcast,
+         QStringLiteral("127.0.0.1"), 8010},
+        {"Icecast", withLocal, true, TFormGeneral::TypeShoutcast, TFormGeneral::TypeIcecast, StandardServer,
+         8000},
+        {"Auto up", withLocal, false, TFormGeneral::TypeIcecast, TFormGeneral::TypeShoutcast,
+         QStringLiteral("mine.example"), 1234},
+        // Clicking the type that is already chosen changes nothing.
+        {"the chosen type again", withLocal, true, TFormGeneral::TypeShoutcast, TFormGeneral::TypeShoutcast,
+         QStringLiteral("mine.example"), 1234},
+        {"Icecast again", withLocal, true, TFormGeneral::TypeIcecast, TFormGeneral::TypeIcecast,
+         QStringLiteral("mine.example"), 1234},
     };
     for (const auto& c : cases) {
         TFormGeneral& p = makePage(c.servers);
+        p.setServerType(c.from);
         serverBox()->setCurrentText(QStringLiteral("mine.example"));
         portBox()->setValue(1234);
         ui<QPushButton>("ToggleTypeChange")->setChecked(c.autoDown);
@@ -219,7 +236,7 @@ TEST_F(FormGeneralTest, TypeChangeFillsInTheDefaultServerWhenAutoIsDown) {
     // The settings file sets the type without the rule.
     TFormGeneral& p = makePage(withLocal);
     serverBox()->setCurrentText(QStringLiteral("mine.example"));
-    p.setServerType(TFormGeneral::TypeShoutcast, false);
+    p.setServerType(TFormGeneral::TypeShoutcast);
     EXPECT_EQ(p.serverType(), TFormGeneral::TypeShoutcast);
     EXPECT_EQ(serverBox()->currentText(), QStringLiteral("mine.example"));
 }
@@ -234,7 +251,7 @@ TEST_F(FormGeneralTest, MasterVolumeSliderAndBoxFollowEachOther) {
     } typing[] = {
         {QStringLiteral("5"), -500},   {QStringLiteral("-12.5"), 1250}, {QStringLiteral("abc"), 0},
         {QStringLiteral("30"), -3000}, {QStringLiteral("100"), -3000},  {QStringLiteral("0.004"), 0},
-        {QStringLiteral("-90"), 9000},
+        {QStringLiteral("-90"), 9000}, {QStringLiteral("0.125"), -12},  {QStringLiteral("0.375"), -38},
     };
     for (const auto& t : typing) {
         typeVolume(t.typed);
@@ -285,7 +302,7 @@ TEST_F(FormGeneralTest, SessionFieldsAreWhatThePageShows) {
     serverBox()->setCurrentText(QStringLiteral("cast.example"));
     portBox()->setValue(8010);
     ui<QLineEdit>("EditPassword")->setText(QStringLiteral("secret"));
-    p.setServerType(TFormGeneral::TypeShoutcast, false);
+    p.setServerType(TFormGeneral::TypeShoutcast);
     ui<QCheckBox>("CheckPublicServer")->setChecked(false);
     const struct {
         TPropertyList* list;
@@ -304,7 +321,8 @@ TEST_F(FormGeneralTest, SessionFieldsAreWhatThePageShows) {
     };
     for (const auto& i : items)
         i.list->setValue(i.item, QStringLiteral("value of ") + QString::fromUtf16(i.item));
-    directoryList()->setValue(u"Charset", QStringLiteral("UTF-8"));
+    directoryList()->setValue(u"Charset", QStringLiteral("utf-8")); // as a hand-edited file may hold it
+    EXPECT_EQ(directoryList()->value(u"Charset"), QStringLiteral("UTF-8"));
 
     SessionFields fields = p.sessionFields();
     for (const auto& i : items)
@@ -433,8 +451,21 @@ TEST_F(FormGeneralTest, OnAirLocksTheConnectionValues) {
                                 QStringLiteral("URL"), QStringLiteral("Mount")};
     const QStringList readOnly2{QStringLiteral("DJ"), QStringLiteral("ICQ"), QStringLiteral("AIM"),
                                 QStringLiteral("IRC")};
+    // The lists were scrolled down to their last rows before the lock.
+    for (TPropertyList* list : {programList(), directoryList()}) {
+        list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+        list->scrollToBottom();
+    }
     for (const bool onAir : {true, false}) {
         p.setOnAir(onAir);
+        if (onAir) {
+            for (TPropertyList* list : {programList(), directoryList()}) {
+                QTreeWidgetItem* top = list->topLevelItem(0);
+                EXPECT_EQ(list->currentItem(), top->childCount() > 0 ? top->child(0) : top)
+                    << list->objectName().toStdString();
+                EXPECT_EQ(list->verticalScrollBar()->value(), 0) << list->objectName().toStdString();
+            }
+        }
         for (QWidget* w : locked)
             EXPECT_EQ(w->isEnabled(), !onAir) << w->objectName().toStdString();
         for (const QString& name : readOnly1)
@@ -511,11 +542,11 @@ TEST_F(FormGeneralTest, ServerPresetKeepsItsServerAndPort) {
     TFormGeneral& p = makePage({{QStringLiteral("127.0.0.1"), 8010}});
     serverBox()->setCurrentText(QStringLiteral("cast.example"));
     portBox()->setValue(9000);
-    p.setServerType(TFormGeneral::TypeShoutcast, false);
+    p.setServerType(TFormGeneral::TypeShoutcast);
     answerPresetDialog(QStringLiteral("S"), {true, false, false, false, false, false});
     p.BitRegisterClick();
 
-    p.setServerType(TFormGeneral::TypeIcecast, true);
+    ui<QRadioButton>("RadioTypeIcecast")->click();
     ASSERT_EQ(serverBox()->currentText(), StandardServer);
     ui<QComboBox>("ComboPreset")->setCurrentIndex(0);
     p.BitLoadClick();

@@ -42,8 +42,9 @@ protected:
         for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
             QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
         window = std::make_unique<MainWindow>(folder.path());
-        window->setAskYesNo([this](const QString&, const QString& text) {
+        window->setAskYesNo([this](const QString&, const QString& text, QMessageBox::Icon icon) {
             questions << text;
+            icons << icon;
             return answer;
         });
         window->show();
@@ -59,6 +60,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<MainWindow> window;
     QStringList questions;
+    QList<QMessageBox::Icon> icons;
     bool answer = false;
 };
 
@@ -220,4 +222,19 @@ TEST_F(MainWindowTest, OtherProgramsReadMixerPositionsByNumber) {
     EXPECT_EQ(window->FormValues(2, 7), -1000);
     EXPECT_EQ(window->FormValues(8, 7), -5000);
     EXPECT_EQ(window->FormValues(9, 7), 7);
+}
+
+TEST_F(MainWindowTest, QuestionsCarryTheirIconsAndNoticesNone) {
+    QStringList notices;
+    window->setNotice([&](const QString& text) { notices << text; });
+    answer = false;
+    // No mount point: one is offered (information icon); declined, the DJ is told to enter one.
+    control<QPushButton>(window.get(), "BitStart")->click();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(icons.first(), QMessageBox::Information);
+    EXPECT_EQ(notices.size(), 1);
+
+    answer = true;
+    window->close();
+    EXPECT_EQ(icons.last(), QMessageBox::NoIcon); // the exit question has none
 }
