@@ -50,11 +50,13 @@ PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
 
     if (choice.codec == Codec::MP3 && choice.engine != Engine::ACM) {
         const bool gogo = choice.engine == Engine::Gogo;
+        const int kbps = choice.bitrateText.toInt();
+        const int rate = choice.sampleRateText.toInt();
+        if (kbps <= 0 || rate <= 0)
+            return refused(PrepareRefusal::NoRateChosen);
         if (choice.bitrateRow < (gogo ? kGogoRefusedRows : kLameRefusedRows) &&
             choice.sampleRateText == u"44100")
             return refused(PrepareRefusal::InvalidBitrate);
-        const int kbps = choice.bitrateText.toInt();
-        const int rate = choice.sampleRateText.toInt();
         if (highBitrateDeclined(kbps, server, directoryDomain, askHighBitrate))
             return refused(PrepareRefusal::HighBitrateDeclined);
         if (rate < 44100)
@@ -101,6 +103,8 @@ PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
 
     if (choice.codec == Codec::Ogg && choice.oggCodec == StreamChoice::OggCodec::Opus) {
         const int kbps = choice.opusBitrateText.toInt();
+        if (kbps <= 0)
+            return refused(PrepareRefusal::NoRateChosen);
         if (highBitrateDeclined(kbps, server, directoryDomain, askHighBitrate))
             return refused(PrepareRefusal::HighBitrateDeclined);
         return {opusPlan(kbps, choice.opusBitrateText), std::nullopt};
@@ -123,6 +127,8 @@ PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
     }
 
     const int kbps = choice.aacBitrateText.toInt();
+    if (kbps <= 0)
+        return refused(PrepareRefusal::NoRateChosen);
     if (highBitrateDeclined(kbps, server, directoryDomain, askHighBitrate))
         return refused(PrepareRefusal::HighBitrateDeclined);
     plan.mode = TCurrentMode::cmAAC;

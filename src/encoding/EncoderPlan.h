@@ -56,7 +56,9 @@ struct EncoderPlan {
 };
 
 // Why a start was refused; each has its message for the user.
-enum class PrepareRefusal { InvalidBitrate, NotFoundAcm, AcmNotSelected, HighBitrateDeclined };
+// NoRateChosen: a bit-rate or sample-rate list of the chosen encoder has no selection (a stored
+// value that is not a number), which no encoder could start with.
+enum class PrepareRefusal { InvalidBitrate, NotFoundAcm, AcmNotSelected, HighBitrateDeclined, NoRateChosen };
 
 struct PrepareResult {
     std::optional<EncoderPlan> plan;

@@ -33,6 +33,8 @@ QString refusalMessage(PrepareRefusal refusal) {
         return message(u"MSG_NOTFOUNDACM");
     case PrepareRefusal::AcmNotSelected:
         return message(u"MSG_ACMNOTSELECT");
+    case PrepareRefusal::NoRateChosen:
+        return message(u"MSG_NO_RATE");
     case PrepareRefusal::HighBitrateDeclined:
         break;
     }

@@ -22,6 +22,8 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
+#include <limits>
 
 namespace velmaru {
 namespace {
@@ -71,9 +73,24 @@ void showAvailability(QLabel* panel, bool available) {
     panel->setPalette(colours);
 }
 
-// A list selection by its text; a text not in the list leaves the list without a selection.
+// A list selection by its text. A stored number that is not listed (an older or hand-edited
+// file) selects the nearest listed one, the first of two as near; a text that is no number leaves
+// the list without a selection, which the start then refuses.
 void selectByText(QComboBox* list, const QString& text) {
-    list->setCurrentIndex(list->findText(text));
+    int row = list->findText(text);
+    bool isNumber = false;
+    const double wanted = text.trimmed().toDouble(&isNumber);
+    if (row < 0 && isNumber && std::isfinite(wanted)) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < list->count(); ++i) {
+            const double distance = std::abs(list->itemText(i).toDouble() - wanted);
+            if (distance < nearest) {
+                nearest = distance;
+                row = i;
+            }
+        }
+    }
+    list->setCurrentIndex(row);
 }
 
 QString chooseFolderByDialog(QWidget* parent, const QString& current) {

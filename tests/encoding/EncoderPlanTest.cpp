@@ -117,6 +117,25 @@ TEST(EncoderPlan, HighBitRateOnADirectoryServerAsksFirst) {
     EXPECT_TRUE(prepare(ogg, "my.icecast.example", false).plan); // not the directory: not asked
 }
 
+// A list without a selection never reaches an encoder (which would refuse "-df 0" and leave the
+// server connected with nothing to send).
+TEST(EncoderPlan, AListWithoutASelectionIsRefused) {
+    using E = StreamChoice::Engine;
+    for (const E engine : {E::Gogo, E::Lame}) {
+        EXPECT_EQ(prepare(mp3(engine, 11, "", "44100")).refusal, PrepareRefusal::NoRateChosen);
+        EXPECT_EQ(prepare(mp3(engine, 11, "128", "")).refusal, PrepareRefusal::NoRateChosen);
+    }
+    StreamChoice opus;
+    opus.codec = StreamChoice::Codec::Ogg;
+    opus.oggCodec = StreamChoice::OggCodec::Opus;
+    opus.opusBitrateText.clear();
+    EXPECT_EQ(prepare(opus).refusal, PrepareRefusal::NoRateChosen);
+    StreamChoice aac;
+    aac.codec = StreamChoice::Codec::AAC;
+    aac.aacBitrateText.clear();
+    EXPECT_EQ(prepare(aac).refusal, PrepareRefusal::NoRateChosen);
+}
+
 TEST(EncoderPlan, InProcessEncoderNeedsAProfile) {
     StreamChoice acm;
     acm.engine = StreamChoice::Engine::ACM;

@@ -141,6 +141,14 @@ TEST_F(SessionControlTest, RefusalsAreToldAndLeaveTheSessionIdle) {
              in.stream.sampleRateText = QStringLiteral("44100");
          },
          {QStringLiteral("MSG_INVALID_BITRATE")}},
+        {"a bit-rate list without a selection",
+         [](BroadcastInputs& in) {
+             in.stream.engine = StreamChoice::Engine::Lame;
+             in.stream.bitrateRow = -1;
+             in.stream.bitrateText.clear();
+             in.stream.sampleRateText = QStringLiteral("44100");
+         },
+         {QStringLiteral("MSG_NO_RATE")}},
     };
     const BroadcastInputs good = inputs;
     for (const auto& c : cases) {

@@ -187,6 +187,36 @@ TEST_F(FormStreamTest, OpusChoiceRoundTripsThroughSettings) {
     EXPECT_EQ(control<QStackedWidget>(&restored, "OggPages")->currentIndex(), 1);
 }
 
+// A stored rate that is not listed never leaves a list empty: the nearest listed value is chosen.
+// Only a text that is no number leaves no selection, and the start is then refused.
+TEST_F(FormStreamTest, UnlistedStoredRatesTakeTheNearestListedOne) {
+    const struct {
+        const char* what;
+        QString bitrate, sampleRate, aacBitrate;
+        QString shownBitrate, shownSampleRate, shownAacBitrate;
+    } cases[] = {
+        {"listed", QStringLiteral("64"), QStringLiteral("22050"), QStringLiteral("96"), QStringLiteral("64"),
+         QStringLiteral("22050"), QStringLiteral("96")},
+        {"between", QStringLiteral("100"), QStringLiteral("24000"), QStringLiteral("50"),
+         QStringLiteral("96"), QStringLiteral("22050"), QStringLiteral("48")},
+        {"beyond", QStringLiteral("1000"), QStringLiteral("96000"), QStringLiteral("1"),
+         QStringLiteral("320"), QStringLiteral("44100"), QStringLiteral("16")},
+        {"no number", QStringLiteral("fast"), QString(), QStringLiteral("x"), QString(), QString(),
+         QString()},
+    };
+    for (const auto& c : cases) {
+        Settings stored;
+        stored.stream.mp3Bitrate = c.bitrate;
+        stored.stream.mp3SampleRate = c.sampleRate;
+        stored.stream.aacBitrate = c.aacBitrate;
+        page->apply(stored);
+        const StreamChoice choice = page->streamChoice();
+        EXPECT_EQ(choice.bitrateText, c.shownBitrate) << c.what;
+        EXPECT_EQ(choice.sampleRateText, c.shownSampleRate) << c.what;
+        EXPECT_EQ(choice.aacBitrateText, c.shownAacBitrate) << c.what;
+    }
+}
+
 TEST_F(FormStreamTest, OggQualityIsPositionInHundredths) {
     const struct {
         int position;
