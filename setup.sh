@@ -114,7 +114,7 @@ case "${1:-}" in
     build build-tsan Debug tsan_tests -DVELMARU_TSAN=ON
     status=0
     ctest --test-dir build --output-on-failure || status=1
-    ctest --test-dir build-asan --output-on-failure -L unit || status=1
+    ctest --test-dir build-asan --output-on-failure -L 'unit|program' || status=1
     ctest --test-dir build-tsan --output-on-failure || status=1
     exit $status
     ;;

@@ -24,72 +24,13 @@ if [ "$bare" = "--bare" ] || [ "$bare" = "--settings" ]; then
       iconv -f UTF-8 -t CP932 > "$folder/settings.ini"
   fi
 fi
-display=":$((90 + RANDOM % 100))"
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() {
-  kill "$pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
+. "$(dirname "$0")/lib.sh"
+extra_cleanup() {
   if [ -n "$bare" ]; then rm -rf "$folder"; fi
 }
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-start=$(date +%s.%N)
-"$program" &
-pid=$!
-
-# The main window: visible, titled "ベルマル" and 875 pixels wide (the splash is smaller).
-main_window() {
-  xdotool search --onlyvisible --name '^ベルマル$' 2>/dev/null | while read -r w; do
-    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -ge 800 ] && echo "$w"
-  done | head -n 1
-}
-window=""
-for _ in $(seq 100); do
-  window=$(main_window)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
-  echo "FAIL: the main window did not appear within 10 s"
-  exit 1
-fi
-printf 'main window up after %.2f s\n' "$(echo "$(date +%s.%N) - $start" | bc)"
-sleep 1 # let the pages dock
-
-# File > Exit, then Yes in the confirmation box.
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-xdotool key --clearmodifiers alt+f
-sleep 0.3
-xdotool key x
-for _ in $(seq 50); do
-  box=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
-    [ "$w" != "$window" ] && [ "$(xdotool getwindowname "$w" 2>/dev/null)" != "ベルマル" ] && echo "$w"; done | head -n 1)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-sleep 0.3
-xdotool key Return
-
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "FAIL: the program is still running 10 s after the exit was confirmed"
-  exit 1
-fi
-wait "$pid"
-code=$?
-if [ "$code" -ne 0 ]; then
-  echo "FAIL: exit code $code"
-  exit 1
-fi
+start_display
+start_program
+exit_by_menu
 if [ -e "$folder/Empty2.ini" ]; then
   echo "FAIL: Empty2.ini left behind"
   exit 1

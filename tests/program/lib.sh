@@ -1,0 +1,85 @@
+# Shared steps of the whole-program checks: a virtual X server, the program on it, its main window
+# and the exit through the menu. Every wait is bounded. Source it, then call start_display and
+# start_program; cleanup runs at exit.
+
+start_display() {
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=$display
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# Stops what was started; a caller's own cleanup may run first through "extra_cleanup".
+cleanup() {
+  type extra_cleanup >/dev/null 2>&1 && extra_cleanup
+  kill "${pid:-}" 2>/dev/null
+  kill "${xvfb:-}" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# The main window: visible, titled "ベルマル" and 875 pixels wide (the splash is smaller).
+main_window() {
+  xdotool search --onlyvisible --name '^ベルマル$' 2>/dev/null | while read -r w; do
+    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${width:-0}" -ge 800 ] && echo "$w"
+  done | head -n 1
+}
+
+# Starts the program and waits for its main window (in $window); fails after 10 s.
+start_program() {
+  local started
+  started=$(date +%s.%N)
+  "$program" &
+  pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(main_window)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "FAIL: the main window did not appear within 10 s"
+    exit 1
+  fi
+  printf 'main window up after %.2f s\n' "$(echo "$(date +%s.%N) - $started" | bc)"
+  sleep 1 # let the pages dock
+}
+
+# A visible window other than the main one (a message box), or nothing within 5 s.
+other_window() {
+  local box=""
+  for _ in $(seq 50); do
+    box=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
+      [ "$w" != "$window" ] && echo "$w"; done | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  echo "$box"
+}
+
+# File > Exit, then Yes in the confirmation box; the program must end with exit code 0.
+exit_by_menu() {
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key --clearmodifiers alt+f
+  sleep 0.3
+  xdotool key x
+  other_window >/dev/null
+  sleep 0.3
+  xdotool key Return
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: the program is still running 10 s after the exit was confirmed"
+    exit 1
+  fi
+  wait "$pid"
+  local code=$?
+  if [ "$code" -ne 0 ]; then
+    echo "FAIL: exit code $code"
+    exit 1
+  fi
+}
