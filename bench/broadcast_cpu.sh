@@ -61,25 +61,22 @@ ticks_of() {
   done
 }
 
-# Peak resident memory of the pids given, in KiB.
-peak_kib_of() {
-  local pid total=0 kib
+# The sum of one "Name:  <KiB> kB" line of a /proc/<pid>/ file over the pids given, in KiB.
+kib_sum_of() {
+  local file=$1 name=$2 pid total=0 kib
+  shift 2
   for pid in "$@"; do
-    kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    kib=$(awk -v name="$name:" '$1 == name { print $2 }' "/proc/$pid/$file" 2>/dev/null)
     total=$((total + ${kib:-0}))
   done
   echo "$total"
 }
 
+# Peak resident memory of the pids given, in KiB.
+peak_kib_of() { kib_sum_of status VmHWM "$@"; }
+
 # Private (anonymous) memory of the pids given, in KiB.
-anonymous_kib_of() {
-  local pid total=0 kib
-  for pid in "$@"; do
-    kib=$(awk '/^Anonymous:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null)
-    total=$((total + ${kib:-0}))
-  done
-  echo "$total"
-}
+anonymous_kib_of() { kib_sum_of smaps_rollup Anonymous "$@"; }
 
 stop_pid() {
   local pid=$1
