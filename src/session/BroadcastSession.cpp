@@ -2,6 +2,7 @@
 
 #include "audio/AudioRuntime.h"
 #include "audio/MessageNumbers.h"
+#include "audio/SanitizerHandOff.h"
 #include "audio/ThreadSyncs.h"
 #include "core/EncoderDetection.h"
 #include "core/Errors.h"
@@ -229,11 +230,19 @@ bool BroadcastSession::startEncoder(const EncoderPlan& plan) {
     // An encoder that ends by itself would leave the server connected with nothing to send: its
     // end is an error of the session. The number tells a late report of an earlier encoder apart.
     const quint64 generation = ++FEncoderGeneration;
-    FEncoder = EncoderProcess::start(
-        plan.commandLine, FProgramFolder, output, [this, generation](const QString& why) {
-            QMetaObject::invokeMethod(
-                this, [this, generation, why] { encoderEnded(generation, why); }, Qt::QueuedConnection);
-        });
+    FEncoder = EncoderProcess::start(plan.commandLine, FProgramFolder, output,
+                                     [this, generation](const QString& why) {
+                                         // Posted from the encoder's reader thread: the text travels through
+                                         // Qt's event queue.
+                                         markHandedOff(this);
+                                         QMetaObject::invokeMethod(
+                                             this,
+                                             [this, generation, why] {
+                                                 takeHandedOff(this);
+                                                 encoderEnded(generation, why);
+                                             },
+                                             Qt::QueuedConnection);
+                                     });
     if (!FEncoder)
         throw std::runtime_error(
             QStringLiteral("The encoder cannot be started: %1").arg(plan.commandLine).toStdString());
