@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # The private servers and the programs of the broadcast benches, sourced by them. The caller sets
 # "work" (its temporary folder), "source_password", "round" (part of every mount's name) and an
 # on_air NAME PID MOUNT function that takes each program once it is on air; "started" collects every
