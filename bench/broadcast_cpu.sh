@@ -27,28 +27,10 @@ programs=${BENCH_PROGRAMS:-velmaru-hidden velmaru-shown velmaru-lame-hidden velm
 rounds=${BENCH_ROUNDS:-3}
 source_password=bench-source-secret
 ticks_per_second=$(getconf CLK_TCK)
-
 work=$(mktemp -d /tmp/broadcast-cpu-XXXXXX)
-started=() # every process we start, stopped again by cleanup
 
-log() { printf '[bench] %s\n' "$*" >&2; }
-
-# Collects pid and every descendant, by walking the parent links in /proc/*/stat.
-tree_of() {
-  local root=$1
-  # cat, not awk on the files: a process may end between the glob and the read.
-  cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$root" '
-    { pid = $1; sub(/.*\) /, ""); parent[pid] = $2 }   # ppid follows the state, after "(comm)"
-    END {
-      keep[root] = 1; changed = 1
-      while (changed) {
-        changed = 0
-        for (pid in parent)
-          if (!(pid in keep) && (parent[pid] in keep)) { keep[pid] = 1; changed = 1 }
-      }
-      for (pid in keep) if (pid in parent) print pid
-    }'
-}
+# shellcheck source=bench/broadcast_rig.sh
+. "$here/broadcast_rig.sh"
 
 # "pid ticks" for each pid given, utime+stime (fields 14 and 15; comm may hold spaces).
 ticks_of() {
@@ -78,123 +60,14 @@ peak_kib_of() { kib_sum_of status VmHWM "$@"; }
 # Private (anonymous) memory of the pids given, in KiB.
 anonymous_kib_of() { kib_sum_of smaps_rollup Anonymous "$@"; }
 
-stop_pid() {
-  local pid=$1
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null
-}
-
-# Stops a program with all its descendants (an encoder it runs as a child, say).
-stop_tree() {
-  local pid
-  for pid in $(tree_of "$1" | sort -rn); do stop_pid "$pid"; done
-}
-
-cleanup() {
-  local index
-  for ((index = ${#started[@]} - 1; index >= 0; index--)); do stop_tree "${started[index]}"; done
-  [ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-  log "FAIL: $*"
-  exit 1
-}
-
-# --- PulseAudio: a private daemon whose default capture device is the monitor of a null sink that
-# plays a 1 kHz tone. Left alone the sink would render 2 s at a time; a loopback of silence into it
-# asks for about 50 ms, so the tone arrives steadily at the pace of a sound card's period, the same
-# for every program. What a program plays goes to a null sink of its own, as a DJ's monitor goes to
-# speakers.
-start_pulse() {
-  mkdir -p "$work/pulse"
-  cat >"$work/pulse/private.pa" <<EOF
-load-module module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1
-load-module module-null-sink sink_name=bench_tone sink_properties='device.description="Bench Tone"'
-load-module module-null-sink sink_name=bench_speakers sink_properties='device.description="Bench Speakers"'
-load-module module-null-source source_name=bench_silence description='Bench Silence'
-set-default-sink bench_speakers
-set-default-source bench_tone.monitor
+# --- The tone: module-sine plays 1 kHz into the tone sink. Left alone the sink would render 2 s at a
+# time; a loopback of silence into it asks for about 50 ms, so the tone arrives steadily at the pace
+# of a sound card's period, the same for every program.
+start_tone() {
+  start_pulse "load-module module-null-source source_name=bench_silence description='Bench Silence'
 load-module module-sine sink=bench_tone frequency=1000 rate=44100
-load-module module-loopback source=bench_silence sink=bench_tone latency_msec=150 source_dont_move=true sink_dont_move=true
-EOF
-  export PULSE_SERVER="unix:$work/pulse/native"
-  (cd "$work/pulse" && XDG_RUNTIME_DIR=$work/pulse HOME=$work/pulse PULSE_RUNTIME_PATH=$work/pulse \
-    exec pulseaudio --daemonize=no --system=no --exit-idle-time=-1 --realtime=no \
-    --high-priority=no --disable-shm=yes -n -F "$work/pulse/private.pa" >"$work/pulse/daemon.log" 2>&1) &
-  started+=($!)
-  for _ in $(seq 50); do
-    timeout 5 pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  timeout 5 pactl info >/dev/null 2>&1 || fail "PulseAudio did not start: $(cat "$work/pulse/daemon.log")"
+load-module module-loopback source=bench_silence sink=bench_tone latency_msec=150 source_dont_move=true sink_dont_move=true"
   sleep 2.5 # the loopback takes hold only once the sink's first 2 s are rendered
-}
-
-# --- Icecast 2: the same private server as tests/rig/IcecastRig.h, on a free port pair.
-free_port_pair() {
-  python3 - <<'EOF'
-import socket
-for _ in range(20):
-    first = socket.socket(); first.bind(("127.0.0.1", 0)); port = first.getsockname()[1]
-    second = socket.socket()
-    try:
-        second.bind(("127.0.0.1", port + 1)); print(port); break
-    except OSError:
-        pass
-    finally:
-        first.close(); second.close()
-EOF
-}
-
-start_icecast() {
-  local folder=$work/icecast owner=""
-  mkdir -p "$folder/log"
-  # Icecast refuses to run as root: it drops to the Debian package's user, who must reach the logs.
-  if [ "$(id -u)" -eq 0 ]; then
-    chmod 755 "$work" "$folder" "$folder/log"
-    chown icecast2:icecast "$folder" "$folder/log" || fail "no icecast2:icecast user to run Icecast as"
-    owner="<changeowner><user>icecast2</user><group>icecast</group></changeowner>"
-  fi
-  port=$(free_port_pair)
-  [ -n "$port" ] || fail "no free port pair"
-  cat >"$folder/icecast.xml" <<EOF
-<icecast>
-  <location>bench</location><admin>bench@localhost</admin>
-  <hostname>127.0.0.1</hostname>
-  <limits><clients>100</clients><sources>20</sources><queue-size>1048576</queue-size>
-    <client-timeout>30</client-timeout><header-timeout>15</header-timeout>
-    <source-timeout>10</source-timeout><burst-size>65535</burst-size></limits>
-  <authentication><source-password>$source_password</source-password>
-    <relay-password>$source_password</relay-password>
-    <admin-user>admin</admin-user><admin-password>bench-admin-secret</admin-password></authentication>
-  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address>
-    <shoutcast-mount>/live.mp3</shoutcast-mount></listen-socket>
-  <paths><basedir>$folder</basedir><logdir>$folder/log</logdir><pidfile>$folder/icecast.pid</pidfile>
-    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
-  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>
-  <security><chroot>0</chroot>$owner</security>
-</icecast>
-EOF
-  icecast2 -c "$folder/icecast.xml" >"$folder/server.out" 2>&1 &
-  started+=($!)
-  for _ in $(seq 50); do
-    curl -sf --max-time 2 "http://127.0.0.1:$port/status-json.xsl" >/dev/null && return 0
-    sleep 0.1
-  done
-  fail "Icecast did not start: $(cat "$folder/server.out" "$folder/log/error.log" 2>/dev/null)"
-}
-
-mount_is_up() {
-  curl -sf --max-time 2 "http://127.0.0.1:$port/status-json.xsl" 2>/dev/null |
-    jq -e --arg mount "$1" '[.icestats.source // [] | if type == "array" then .[] else . end
-                             | .listenurl | endswith($mount)] | any' >/dev/null 2>&1
 }
 
 # Bytes Icecast has taken in on a mount so far, to confirm each program really sends 128 kbps.
@@ -204,28 +77,6 @@ bytes_read() {
     sed -n 's|.*<total_bytes_read>\([0-9]*\)</total_bytes_read>.*|\1|p'
 }
 
-# Waits up to 30 s for a mount to go on air.
-wait_for_mount() {
-  for _ in $(seq 60); do
-    mount_is_up "$1" && return 0
-    sleep 0.5
-  done
-  return 1
-}
-
-# --- X: one virtual screen for the programs with windows.
-start_x() {
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 2560x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  started+=("$xvfb")
-  export DISPLAY=$display
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "Xvfb did not start on $display"
-}
 
 # --- Measurement: every program of a round runs at once and is measured over the same window, so
 # that a slow spell of the machine falls on all of them alike. CPU and peak memory are those of each
@@ -269,104 +120,6 @@ measure_round() {
   round_names=() round_pids=() round_mounts=()
 }
 
-# --- velmaru: a fresh copy of the program folder with its settings for this run.
-velmaru_window() { # pid
-  xdotool search --onlyvisible --pid "$1" --name '^ベルマル$' 2>/dev/null | while read -r w; do
-    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -ge 800 ] && echo "$w"
-  done | head -n 1
-}
-
-# start_velmaru NAME SHOWN ENGINE: ENGINE "acm" is the in-process MP3 encoder (profile 17 is
-# 44,100 Hz, 128 kbps, stereo), "lame" the LAME encoder run as a child process, "heaac" the AAC
-# bridge making HE-AAC at 64 kbps, "opus" opusenc at 96 kbps (its mount gains ".ogg"). The hidden ones go on
-# air first and are unmapped, so that the click always finds the window it is meant for.
-start_velmaru() {
-  local name=$1 shown=$2 engine=$3 mount=/$1-$round folder=$work/$1-$round window="" acm=0 lame=0
-  local formats='UseMP3=1\r\nUseOgg=0\r\nUseAAC=0'
-  case $engine in
-    acm) acm=1 ;;
-    lame) lame=1 ;;
-    heaac) formats='UseMP3=0\r\nUseOgg=0\r\nUseAAC=1' ;;
-    opus) formats='UseMP3=0\r\nUseOgg=1\r\nUseAAC=0' ;;
-  esac
-  mkdir -p "$folder"
-  cp -r "$(dirname "$velmaru")"/{*.ini,encoder,sound} "$folder/" 2>/dev/null
-  cp "$velmaru" "$folder/velmaru"
-  rm -f "$folder/settings.ini"
-  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\n'"$formats"'\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n[OggEncode]\r\nOggCodec=1\r\nOpusBitrate=96\r\n[AACEncode]\r\nBitrate=64\r\nType=0\r\n' \
-    "$port" "$(printf %s "$source_password" | base64)" "$mount" "$lame" "$acm" | iconv -f UTF-8 -t CP932 >"$folder/settings.ini"
-  (cd "$folder" && exec ./velmaru) >"$folder/run.log" 2>&1 &
-  local pid=$!
-  started+=("$pid")
-  for _ in $(seq 100); do
-    window=$(velmaru_window "$pid")
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "$name: the main window did not appear within 10 s"
-  sleep 1 # let the pages dock before clicking
-  # "放送開始" sits at (16,348), 129x33 in the client area, below a ~21 px menu bar: click its middle.
-  xdotool mousemove --window "$window" $((16 + 64)) $((21 + 348 + 16)) click 1
-  [ "$engine" = opus ] && mount=$mount.ogg
-  wait_for_mount "$mount" || fail "$name: $mount not on air within 30 s ($(tail -5 "$folder/run.log"))"
-  if [ "$shown" = no ]; then
-    xdotool windowunmap --sync "$window"
-    [ -z "$(velmaru_window "$pid")" ] || log "WARNING: $name: the main window is still mapped"
-  fi
-  on_air "$name" "$pid" "$mount"
-}
-
-# Installs a Debian package when missing and allowed; false when it is not there afterwards.
-ensure_package() {
-  command -v "$1" >/dev/null && return 0
-  [ "$(id -u)" -eq 0 ] || return 1
-  log "installing $1"
-  DEBIAN_FRONTEND=noninteractive timeout 300 apt-get install -y --no-install-recommends "$1" \
-    >"$work/apt-$1.log" 2>&1
-  command -v "$1" >/dev/null
-}
-
-# start_darkice NAME FORMAT KBPS: DarkIce's Opus encoder takes 48 kHz only, so PulseAudio resamples
-# the tone for it.
-start_darkice() {
-  local name=$1 format=$2 kbps=$3 folder=$work/$1 rate=44100
-  [ "$format" = opus ] && rate=48000
-  mkdir -p "$folder"
-  cat >"$folder/darkice.cfg" <<EOF
-[general]
-duration = 0
-bufferSecs = 1
-reconnect = no
-realtime = no
-
-[input]
-device = pulseaudio
-paSourceName = bench_tone.monitor
-sampleRate = $rate
-bitsPerSample = 16
-channel = 2
-
-[icecast2-0]
-bitrateMode = cbr
-format = $format
-bitrate = $kbps
-quality = 0.8
-server = 127.0.0.1
-port = $port
-password = $source_password
-mountPoint = $name-$round
-name = Bench
-EOF
-  darkice -c "$folder/darkice.cfg" >"$folder/run.log" 2>&1 &
-  local pid=$!
-  started+=("$pid")
-  wait_for_mount "/$name-$round" || fail "$name: not on air within 30 s ($(tail -5 "$folder/run.log"))"
-  on_air "$name" "$pid" "/$name-$round"
-}
-
-# BUTT reads ~/.buttrc; connect_at_startup makes it go on air without a click. Its audio goes
-# through PortAudio's ALSA "default", which the pulse ALSA plugin sends to our PulseAudio.
 # start_butt NAME CODEC KBPS
 start_butt() {
   local name=$1 codec=$2 kbps=$3 folder=$work/$1
@@ -438,7 +191,7 @@ EOF
 for tool in pulseaudio pactl icecast2 Xvfb xdotool xdpyinfo curl jq python3 iconv; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
-start_pulse
+start_tone
 start_icecast
 start_x
 log "PulseAudio tone, Icecast on 127.0.0.1:$port, X on $DISPLAY; $seconds s per round"

@@ -74,7 +74,9 @@ PrepareResult prepareEncoder(const StreamChoice& choice, const QString& server,
                                    .arg(choice.psychoacoustic ? QStringLiteral("p") : QString(),
                                         choice.lowpass16k ? QStringLiteral("l") : QString());
         } else {
-            plan.commandLine = QStringLiteral("./encoder/lame --resample %1 %2 -r -s 44100 -b %3 -")
+            // --flush: LAME's output otherwise waits in a 4 KiB stdio buffer, a quarter of a second
+            // of a 128 kbps stream.
+            plan.commandLine = QStringLiteral("./encoder/lame --resample %1 %2 -r -s 44100 -b %3 --flush -")
                                    .arg(QString::number(rate / 1000.0, 'f', 2),
                                         choice.stereo ? QStringLiteral("-m j") : QStringLiteral("-a -m m"))
                                    .arg(kbps);

@@ -55,12 +55,12 @@ TEST(EncoderPlan, CommandLinesAndDescriptions) {
     lame.stereo = true;
     const EncoderPlan lamePlan = *prepare(lame).plan;
     EXPECT_EQ(lamePlan.commandLine,
-              QStringLiteral("./encoder/lame --resample 44.10 -m j -r -s 44100 -b 128 -"));
+              QStringLiteral("./encoder/lame --resample 44.10 -m j -r -s 44100 -b 128 --flush -"));
     EXPECT_FALSE(lamePlan.lowPassRate);
     EXPECT_EQ(lamePlan.description.Channels, QStringLiteral("2"));
     lame = mp3(E::Lame, 5, "48", "16000");
     EXPECT_EQ(prepare(lame).plan->commandLine,
-              QStringLiteral("./encoder/lame --resample 16.00 -a -m m -r -s 44100 -b 48 -"));
+              QStringLiteral("./encoder/lame --resample 16.00 -a -m m -r -s 44100 -b 48 --flush -"));
 
     StreamChoice ogg;
     ogg.codec = StreamChoice::Codec::Ogg;

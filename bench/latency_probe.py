@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""The moving parts of bench/latency.sh. Every time here is CLOCK_MONOTONIC, which all processes of
+the machine share, so times taken by different helpers compare directly.
+
+  tone SECONDS_LEAD PERIOD BURST COUNT   s16le stereo 44.1 kHz on stdout, paced by the clock: silence,
+                                         then COUNT bursts of 1 kHz tone of BURST s, one per PERIOD s
+  reference OUT                          reads s16le mono 44.1 kHz (parec) on stdin; writes the time
+                                         each silence-to-tone onset became audible at the source
+  listen HOST PORT MOUNT SECONDS OUT     receives a mount for SECONDS; writes OUT.mp3 and OUT.arrivals
+                                         (byte count and time of every read)
+  analyse REFERENCE PERIOD NAME=OUT ...  latency of each onset per program, and the table
+"""
+import array
+import bisect
+import json
+import math
+import random
+import socket
+import statistics
+import subprocess
+import sys
+import time
+
+RATE = 44100
+CHANNELS = 2
+AMPLITUDE = 16384
+# An onset: a sample above LOUD after at least QUIET_SECONDS without one.
+LOUD = 4000
+QUIET_SECONDS = 1.0
+
+
+class OnsetFinder:
+    """Finds onsets in mono samples fed piece by piece; positions count from the first sample."""
+
+    def __init__(self):
+        self.position = 0
+        self.since_loud = 0
+
+    def feed(self, samples):
+        found = []
+        peak = max(max(samples), -min(samples)) if samples else 0
+        if peak <= LOUD:
+            self.since_loud += len(samples)
+        else:
+            for index, value in enumerate(samples):
+                if abs(value) > LOUD:
+                    if self.since_loud >= QUIET_SECONDS * RATE:
+                        found.append(self.position + index)
+                    self.since_loud = 0
+                else:
+                    self.since_loud += 1
+        self.position += len(samples)
+        return found
+
+
+def tone(lead, period, burst, count):
+    chunk_frames = RATE // 100
+    total = int((lead + period * count + 1.0) * RATE)
+    # Each burst a little late by a different amount, so that the onsets fall at every phase of a
+    # program's 100 ms blocks instead of always at the same one.
+    spread = random.Random(1)
+    onsets = [int((lead + period * index + spread.uniform(0, 0.1)) * RATE) for index in range(count)]
+    burst_frames = int(burst * RATE)
+    step = 2 * math.pi * 1000 / RATE
+    out = sys.stdout.buffer
+    start = time.monotonic()
+    written = 0
+    while written < total:
+        frames = min(chunk_frames, total - written)
+        pcm = array.array("h", bytes(frames * CHANNELS * 2))
+        for onset in onsets:
+            first, last = max(onset, written), min(onset + burst_frames, written + frames)
+            for frame in range(first, last):
+                value = int(AMPLITUDE * math.sin(step * (frame - onset)))
+                pcm[(frame - written) * 2] = pcm[(frame - written) * 2 + 1] = value
+        # Ahead of the clock by two chunks at most, so the player's buffer stays short.
+        delay = start + (written - 2 * chunk_frames) / RATE - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        out.write(pcm.tobytes())
+        out.flush()
+        written += frames
+
+
+def reference(path):
+    finder = OnsetFinder()
+    source = sys.stdin.buffer.raw
+    with open(path, "w") as log:
+        leftover = b""
+        while True:
+            data = source.read(4096)
+            now = time.monotonic()
+            if not data:
+                break
+            data = leftover + data
+            whole = len(data) // 2 * 2
+            leftover = data[whole:]
+            samples = array.array("h", data[:whole])
+            end = finder.position + len(samples)
+            for onset in finder.feed(samples):
+                # The read returns once its last sample exists: the onset sounded that much earlier.
+                log.write("%.6f\n" % (now - (end - onset) / RATE))
+                log.flush()
+
+
+def listen(host, port, mount, seconds, out):
+    deadline = time.monotonic() + float(seconds)
+    with socket.create_connection((host, int(port)), timeout=5) as connection, open(
+        out + ".mp3", "wb"
+    ) as stream, open(out + ".arrivals", "w") as arrivals:
+        connection.sendall(("GET %s HTTP/1.0\r\nHost: %s\r\n\r\n" % (mount, host)).encode())
+        header = b""
+        while b"\r\n\r\n" not in header and time.monotonic() < deadline:
+            header += connection.recv(1)
+        if not header.startswith(b"HTTP/1.0 200") and not header.startswith(b"HTTP/1.1 200"):
+            sys.exit("listen %s: %r" % (mount, header[:80]))
+        received = 0
+        connection.settimeout(0.5)
+        while time.monotonic() < deadline:
+            try:
+                data = connection.recv(65536)
+            except socket.timeout:
+                continue
+            now = time.monotonic()
+            if not data:
+                break
+            stream.write(data)
+            received += len(data)
+            arrivals.write("%d %.6f\n" % (received, now))
+
+
+def packets(path):
+    """(end byte, samples) of every MP3 frame the decoder will see, in order."""
+    probe = subprocess.run(
+        ["ffprobe", "-v", "error", "-f", "mp3", "-i", path, "-show_entries", "packet=pos,size,duration_time",
+         "-of", "json"],
+        capture_output=True, text=True, timeout=60, check=True)
+    frames = []
+    for packet in json.loads(probe.stdout).get("packets", []):
+        frames.append((int(packet["pos"]) + int(packet["size"]), round(float(packet["duration_time"]) * RATE)))
+    return frames
+
+
+def decoded_onsets(path):
+    pcm = subprocess.run(
+        ["ffmpeg", "-v", "error", "-f", "mp3", "-i", path, "-f", "s16le", "-ac", "1", "-ar", str(RATE), "-"],
+        capture_output=True, timeout=60, check=True).stdout
+    samples = array.array("h", pcm[: len(pcm) // 2 * 2])
+    return OnsetFinder().feed(samples), len(samples)
+
+
+def analyse(reference_path, period, programs):
+    with open(reference_path) as file:
+        sources = sorted(float(line) for line in file if line.strip())
+    rows = {}
+    for program in programs:
+        name, out = program.split("=", 1)
+        try:
+            frames = packets(out + ".mp3")
+            onsets, decoded = decoded_onsets(out + ".mp3")
+        except (subprocess.SubprocessError, OSError, ValueError) as error:
+            print("%s: cannot decode: %s" % (name, error), file=sys.stderr)
+            rows[name] = []
+            continue
+        ends, counts = [], []
+        total = 0
+        for end, duration in frames:
+            total += duration
+            ends.append(end)
+            counts.append(total)
+        if total != decoded:
+            print("%s: %d samples decoded, frames say %d" % (name, decoded, total), file=sys.stderr)
+        with open(out + ".arrivals") as file:
+            arrivals = [(int(size), float(when)) for size, when in (line.split() for line in file)]
+        sizes = [size for size, _ in arrivals]
+        latencies = []
+        for onset in onsets:
+            # The frame holding the onset, then the read that completed that frame.
+            frame = bisect.bisect_right(counts, onset)
+            if frame >= len(ends):
+                continue
+            read = bisect.bisect_left(sizes, ends[frame])
+            if read >= len(arrivals):
+                continue
+            heard = arrivals[read][1]
+            before = [source for source in sources if source <= heard]
+            if before and heard - before[-1] < period:
+                latencies.append((heard - before[-1]) * 1000)
+        print("%s: %s" % (name, " ".join("%.0f" % value for value in latencies)), file=sys.stderr)
+        rows[name] = latencies
+    print("\n%-22s %10s %8s %8s %7s %16s" % ("program", "median_ms", "min_ms", "max_ms", "bursts",
+                                             "vs_darkice_ms"))
+    base = statistics.median(rows["darkice"]) if rows.get("darkice") else None
+    for name, latencies in rows.items():
+        if not latencies:
+            print("%-22s %10s %8s %8s %7d %16s" % (name, "-", "-", "-", 0, "-"))
+            continue
+        median = statistics.median(latencies)
+        difference = "%+.0f" % (median - base) if base is not None else "n/a"
+        print("%-22s %10.0f %8.0f %8.0f %7d %16s" % (name, median, min(latencies), max(latencies),
+                                                   len(latencies), difference))
+    print("sent bursts: %d" % len(sources))
+
+
+def main(arguments):
+    command = arguments[0]
+    if command == "tone":
+        tone(float(arguments[1]), float(arguments[2]), float(arguments[3]), int(arguments[4]))
+    elif command == "reference":
+        reference(arguments[1])
+    elif command == "listen":
+        listen(*arguments[1:6])
+    elif command == "analyse":
+        analyse(arguments[1], float(arguments[2]), arguments[3:])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    try:
+        main(sys.argv[1:])
+    except BrokenPipeError:
+        pass
