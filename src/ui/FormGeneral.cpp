@@ -10,6 +10,7 @@
 #include "net/SourceRequest.h"
 #include "ui/DialogGenre.h"
 #include "ui/DialogProgramPresetAdd.h"
+#include "ui/MixingChannel.h"
 #include "ui/PropertyList.h"
 #include "ui/SaveFailureNotice.h"
 
@@ -73,10 +74,6 @@ QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& 
     auto* button = place(new QPushButton(caption, parent), objectName, geometry);
     button->setCheckable(checkable);
     return button;
-}
-
-void makeLabel(QWidget* parent, const QString& text, QRect geometry) {
-    place(new QLabel(text, parent), "", geometry)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 // The master gain the box shows for a slider position: "5", "-12.5", "30".
@@ -314,6 +311,12 @@ bool TFormGeneral::masterMute() const {
     return SpeedMasterMute->isChecked();
 }
 
+bool TFormGeneral::savePresets() {
+    const SaveResult result = FPresets.saveIfWritable();
+    reportFailedSave(this, FPresets.path(), result);
+    return result.saved;
+}
+
 int TFormGeneral::serverType() const {
     return FTypeButtons->checkedId();
 }
@@ -471,7 +474,7 @@ void TFormGeneral::BitRegisterClick() {
     ProgramPreset preset = presetFromPage();
     preset.Use = dialog.groups();
     FPresets.write(dialog.EditName->text().trimmed(), preset);
-    reportFailedSave(this, FPresets.path(), FPresets.saveIfWritable());
+    savePresets();
     rebuildPresetList();
 }
 
@@ -480,7 +483,7 @@ void TFormGeneral::BitDeleteClick() {
     if (name.isEmpty())
         return;
     FPresets.erase(name);
-    reportFailedSave(this, FPresets.path(), FPresets.saveIfWritable());
+    savePresets();
     rebuildPresetList();
 }
 

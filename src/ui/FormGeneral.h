@@ -56,6 +56,9 @@ public:
     bool masterMute() const;
 
     int serverType() const;
+    // Writes the preset file when the program folder is writable; a failure is told once. False
+    // when it was not written.
+    bool savePresets();
     // Settings and presets restore the type without the "Auto" rule, so that their server and port stay.
     void setServerType(int index);
 

@@ -50,12 +50,6 @@ QComboBox* makeList(QWidget* parent, const QString& objectName, const QStringLis
     return list;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    return label;
-}
-
 QLabel* makeAvailabilityPanel(QWidget* parent, const QString& objectName, QRect geometry) {
     auto* panel = placeControl(new QLabel(parent), objectName, geometry);
     panel->setAlignment(Qt::AlignCenter);

@@ -3,13 +3,20 @@
 #include "core/ControlSpans.h"
 
 #include "audio/MixerControls.h"
+#include "core/DecibelText.h"
 #include "core/Settings.h"
 #include "ui/MixingChannel.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
+#include <cstdlib>
 
 namespace velmaru {
 namespace {
@@ -20,8 +27,12 @@ constexpr int ThresholdHeight = 216;
 } // namespace
 
 TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
-    : TPageForm(QStringLiteral("FormTool"), QStringLiteral("ツール"), parent) {
+    : TPageForm(QStringLiteral("FormTool"), QStringLiteral("ツール"), parent),
+      FEmergencyExit([] { std::_Exit(0); }) {
     resize(524, 377);
+    buildConverter();
+    buildEmergencyExit();
+    buildSaveNow();
 
     auto* levels = placeControl(new QGroupBox(QStringLiteral("ライブインレベル調整"), this),
                                 QStringLiteral("GroupLevel"), QRect(264, 4, 256, 300));
@@ -59,6 +70,78 @@ TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
                                   QStringLiteral("GroupSubsonic"), QRect(264, 308, 256, 65));
     makeLatchingButton(subsonic, QStringLiteral("SpeedSubsonic"), QStringLiteral("STOP"), controls.dcStop)
         ->setGeometry(8, 24, 90, 30);
+}
+
+void TFormTool::buildConverter() {
+    auto* group = placeControl(new QGroupBox(QStringLiteral("dB 変換器"), this), QStringLiteral("GroupdB"),
+                               QRect(4, 4, 256, 84));
+    EditdBSource = placeControl(new QLineEdit(QStringLiteral("0"), group), QStringLiteral("EditdBSource"),
+                                QRect(8, 22, 80, 22));
+    // At most five typed characters; a converted figure written into it is shown whole.
+    EditdBSource->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,5}")), EditdBSource));
+    makeLabel(group, QStringLiteral("dB"), QRect(92, 22, 24, 22));
+    EditAmpSource = placeControl(new QLineEdit(QStringLiteral("1"), group), QStringLiteral("EditAmpSource"),
+                                 QRect(8, 52, 160, 22));
+    makeLabel(group, QStringLiteral("倍"), QRect(172, 52, 24, 22));
+    for (QLineEdit* box : {EditdBSource, EditAmpSource})
+        box->installEventFilter(this);
+    connect(EditdBSource, &QLineEdit::textChanged, this, &TFormTool::EditdBSourceChange);
+    connect(EditAmpSource, &QLineEdit::textChanged, this, &TFormTool::EditAmpSourceChange);
+}
+
+void TFormTool::buildEmergencyExit() {
+    auto* group = placeControl(new QGroupBox(QStringLiteral("ソフトウェア強制終了"), this),
+                               QStringLiteral("GroupBom"), QRect(4, 92, 256, 60));
+    const auto step = [group](const char* name, const QString& caption, int x, bool enabled) {
+        auto* button = placeControl(new QToolButton(group), QString::fromLatin1(name), QRect(x, 22, 72, 28));
+        button->setText(caption);
+        button->setEnabled(enabled);
+        return button;
+    };
+    SpeedBom1 = step("SpeedBom1", QStringLiteral("→"), 8, true);
+    SpeedBom2 = step("SpeedBom2", QStringLiteral("→"), 90, false);
+    SpeedBom3 = step("SpeedBom3", QString(), 172, false);
+    SpeedBom3->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+    // Three clicks in order: each step arms the next.
+    connect(SpeedBom1, &QToolButton::clicked, this, [this] {
+        SpeedBom1->setEnabled(false);
+        SpeedBom2->setEnabled(true);
+    });
+    connect(SpeedBom2, &QToolButton::clicked, this, [this] {
+        SpeedBom2->setEnabled(false);
+        SpeedBom3->setEnabled(true);
+    });
+    connect(SpeedBom3, &QToolButton::clicked, this, [this] { FEmergencyExit(); });
+}
+
+void TFormTool::buildSaveNow() {
+    auto* group = placeControl(new QGroupBox(QStringLiteral("設定保存"), this), QStringLiteral("GroupSave"),
+                               QRect(4, 156, 256, 60));
+    auto* saveNow = placeControl(new QPushButton(QStringLiteral("今すぐ設定保存"), group),
+                                 QStringLiteral("BitBtn1"), QRect(8, 22, 160, 28));
+    connect(saveNow, &QPushButton::clicked, this, &TFormTool::saveNowRequested);
+}
+
+bool TFormTool::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        if (watched == EditAmpSource)
+            dBCriticalA = focused;
+        else if (watched == EditdBSource)
+            dBCriticalB = focused;
+    }
+    return TPageForm::eventFilter(watched, event);
+}
+
+void TFormTool::EditdBSourceChange(const QString& text) {
+    if (!dBCriticalA)
+        EditAmpSource->setText(decibel_text::amplitudeForDecibels(text));
+}
+
+void TFormTool::EditAmpSourceChange(const QString& text) {
+    if (!dBCriticalB)
+        EditdBSource->setText(decibel_text::decibelsForAmplitude(text));
 }
 
 void TFormTool::apply(const Settings& settings) {

@@ -124,6 +124,7 @@ void MainWindow::createPages() {
     FormGraph = keep(6, std::make_unique<TFormGraph>());
     keep(7, std::make_unique<TPageForm>(QStringLiteral("FormMonitor"), QStringLiteral("モニタリング")));
     FormTool = keep(8, std::make_unique<TFormTool>(controls));
+    connect(FormTool, &TFormTool::saveNowRequested, this, &MainWindow::saveNow);
 
     linkLiveMutes(*FormAdvance, *FormInternal, *FormEffect);
 
@@ -367,14 +368,30 @@ void MainWindow::FormClose() {
     }
 }
 
-// Written once at exit: what the pages show now, over the copy loaded at start-up.
-void MainWindow::saveSettings() {
+// "今すぐ設定保存" of the tool page: every file the window keeps, at once.
+void MainWindow::saveNow() {
+    if (!ProgramFolder::writable()) {
+        QMessageBox::critical(this, message(u"MSG_ERROR"), message(u"MSG_CANT_SAVE"));
+        return;
+    }
+    const bool settingsSaved = saveSettings();
+    const bool presetsSaved = FormGeneral->savePresets();
+    // A failure was told already; the completion is said only when everything was written.
+    if (settingsSaved && presetsSaved)
+        answerPrompt({SessionPrompt::Kind::Notice, {}, message(u"MSG_SAVE_COMPLETE")});
+}
+
+// Written at exit and by the save-now button: what the pages show now, over the copy loaded at
+// start-up.
+bool MainWindow::saveSettings() {
     Settings settings = FSettings;
     std::apply([&settings](const auto*... page) { (page->collect(settings), ...); }, settingsPages());
     settings.etc.device = DevCombo->currentText();
     const QRect frame = frameGeometry();
     settings.placement = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1, isMaximized()};
-    reportFailedSave(this, settingsPath(), SettingsFile(settingsPath()).save(settings));
+    const SaveResult result = SettingsFile(settingsPath()).save(settings);
+    reportFailedSave(this, settingsPath(), result);
+    return result.saved;
 }
 
 } // namespace velmaru

@@ -113,7 +113,8 @@ private:
     // Shutdown.
     bool FormCloseQuery();
     void FormClose();
-    void saveSettings();
+    bool saveSettings();
+    void saveNow();
     // The pages that show values of the settings file.
     auto settingsPages() const {
         return std::tuple{FormGeneral, FormAdvance, FormStream, FormInternal, FormEffect, FormTool};

@@ -36,6 +36,13 @@ bool isEnterKey(const QEvent* event) {
 
 } // namespace
 
+QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
 void bindFlag(QAbstractButton* button, std::atomic<bool>& flag) {
     flag.store(button->isChecked());
     QObject::connect(button, &QAbstractButton::toggled, button, [&flag](bool on) { flag.store(on); });

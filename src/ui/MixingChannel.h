@@ -29,6 +29,9 @@ template <typename Widget> Widget* placeControl(Widget* widget, const QString& o
     return widget;
 }
 
+// A caption beside a control, left-aligned and centred vertically.
+QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry);
+
 // Keeps `flag` equal to the button's checked state.
 void bindFlag(QAbstractButton* button, std::atomic<bool>& flag);
 

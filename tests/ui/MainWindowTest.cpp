@@ -238,3 +238,16 @@ TEST_F(MainWindowTest, QuestionsCarryTheirIconsAndNoticesNone) {
     window->close();
     EXPECT_EQ(icons.last(), QMessageBox::NoIcon); // the exit question has none
 }
+
+TEST_F(MainWindowTest, SaveNowWritesTheSettingsAndSaysSo) {
+    QStringList notices;
+    window->setNotice([&](const QString& text) { notices << text; });
+    control<QSpinBox>(window->pageForm(1), "SpinPort")->setValue(8321);
+    ASSERT_FALSE(QFile::exists(folder.filePath(QStringLiteral("settings.ini"))));
+    control<QPushButton>(window->pageForm(9), "BitBtn1")->click();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_FALSE(notices.first().isEmpty()); // MSG_SAVE_COMPLETE
+    IniFile saved;
+    ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
+    EXPECT_EQ(saved.readInteger(QStringLiteral("Server"), QStringLiteral("Port"), 0), 8321);
+}
