@@ -203,7 +203,8 @@ run_program() {
   [ -x "$folder/velmaru" ] && [ -x "$folder/encoder/lame" ] || fail "no program or no encoder/lame in $program_folder"
   rm -f "$folder/settings.ini" "$folder/preset.ini"
   write_settings "$folder"
-  (cd "$folder" && XDG_RUNTIME_DIR=$work/runtime exec ./velmaru) >"$work/program.log" 2>&1 &
+  # On the virtual X server whatever the caller's environment says (tests use "offscreen").
+  (cd "$folder" && XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb exec ./velmaru) >"$work/program.log" 2>&1 &
   program=$!
   started+=("$program")
   for _ in $(seq 200); do
