@@ -47,7 +47,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A plain HTTP/1.0 GET to the private Icecast through bash's /dev/tcp; nothing after 2 s.
+# A plain HTTP/1.0 GET to the private Icecast through bash's /dev/tcp; nothing after 2 s. The inner
+# shell expands its own arguments, hence the single quotes.
+# shellcheck disable=SC2016
 http_get() {
   timeout 2 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
     printf "GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" "$2" >&3
@@ -59,6 +61,7 @@ mount_is_up() {
 }
 
 # Nothing answers on the port (connection refused at once).
+# shellcheck disable=SC2016
 port_is_free() {
   ! timeout 1 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"' _ "$1" 2>/dev/null
 }
@@ -124,7 +127,7 @@ start_icecast() {
   # A port taken between the check and the start makes the server exit: then another is tried.
   for attempt in $(seq 5); do
     port=$((20000 + RANDOM % 40000))
-    port_is_free "$port" && port_is_free $((port + 1)) || continue
+    if ! port_is_free "$port" || ! port_is_free $((port + 1)); then continue; fi
     write_icecast_config "$folder" "$owner"
     icecast2 -c "$folder/icecast.xml" >"$folder/server.out" 2>&1 &
     pid=$!
@@ -151,7 +154,8 @@ start_x() {
     sleep 0.1
   done
   [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
   for _ in $(seq 50); do
     xdpyinfo >/dev/null 2>&1 && return 0
     sleep 0.1
@@ -177,14 +181,20 @@ write_settings() {
 # The main window: visible, titled "ベルマル" and at least 800 pixels wide (the splash is smaller).
 main_window() {
   xdotool search --onlyvisible --pid "$1" --name '^ベルマル$' 2>/dev/null | while read -r w; do
-    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -ge 800 ] && echo "$w"
+    shown_width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${shown_width:-0}" -ge 800 ] && echo "$w"
   done | head -n 1
 }
 
 # Sets x, y, width and height to the window's place on the screen.
+x=0 y=0 width=0 height=0
 read_geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=\([0-9]*\)$/\L\1\E=\2/p')"
+  read -r x y width height < <(xdotool getwindowgeometry --shell "$1" |
+    awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } /^WIDTH=/ { w = $2 } /^HEIGHT=/ { h = $2 }
+             END { print x, y, w, h }')
+  if [ "${width:-0}" -le 0 ] || [ "${height:-0}" -le "$client_height" ]; then
+    fail "cannot read the main window's geometry"
+  fi
 }
 
 # Clicks a point of the client area, given as in the window's design (below the menu bar).
@@ -200,7 +210,9 @@ run_program() {
   mkdir -p "$folder" "$work/runtime"
   chmod 700 "$work/runtime"
   cp -r "$program_folder"/{velmaru,*.ini,encoder,sound,bbs} "$folder/" 2>/dev/null
-  [ -x "$folder/velmaru" ] && [ -x "$folder/encoder/lame" ] || fail "no program or no encoder/lame in $program_folder"
+  if [ ! -x "$folder/velmaru" ] || [ ! -x "$folder/encoder/lame" ]; then
+    fail "no program or no encoder/lame in $program_folder"
+  fi
   rm -f "$folder/settings.ini" "$folder/preset.ini"
   write_settings "$folder"
   # On the virtual X server whatever the caller's environment says (tests use "offscreen").
