@@ -200,7 +200,7 @@ TEST_F(FormStreamTest, UnlistedStoredRatesTakeTheNearestListedOne) {
         {"between", QStringLiteral("100"), QStringLiteral("24000"), QStringLiteral("50"),
          QStringLiteral("96"), QStringLiteral("22050"), QStringLiteral("48")},
         {"beyond", QStringLiteral("1000"), QStringLiteral("96000"), QStringLiteral("1"),
-         QStringLiteral("320"), QStringLiteral("44100"), QStringLiteral("16")},
+         QStringLiteral("360"), QStringLiteral("44100"), QStringLiteral("16")},
         {"no number", QStringLiteral("fast"), QString(), QStringLiteral("x"), QString(), QString(),
          QString()},
     };

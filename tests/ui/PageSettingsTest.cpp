@@ -178,8 +178,8 @@ TEST_F(PageSettingsTest, MissingFileAndGarbageGiveDefaultsOrClampedValues) {
     load();
     EXPECT_EQ(control<QSlider>(&general, "MasterVolumeTrack")->value(), -3000); // +999 dB asked, +30 dB given
     EXPECT_EQ(control<QSpinBox>(&general, "SpinPort")->value(), 8000);
-    EXPECT_EQ(control<QComboBox>(&stream, "EncodeBrate")->currentIndex(),
-              -1); // not in the list: no selection
+    // Not in the list: the nearest listed rate.
+    EXPECT_EQ(control<QComboBox>(&stream, "EncodeBrate")->currentText(), QStringLiteral("360"));
     EXPECT_EQ(control<QSlider>(&advance, "VolumeLive")->value(), -1000);
 }
 
