@@ -16,6 +16,7 @@ AudioRuntime::AudioRuntime(Showing internalPageShowing)
                                                     FWriteFailure(error);
                                             });
     FGraph = std::make_unique<TAudioGraph>();
+    FSoundPads = std::make_unique<SoundPads>(&FGraph->server());
     FRelayMixer = std::make_unique<TRelayMixer>(
         FControls,
         TRelayMixer::Graph{&FGraph->playerMixer(), &FGraph->voiceChatMixer(), &FGraph->loopbackMixer(),
@@ -104,6 +105,7 @@ void AudioRuntime::shutdown() {
         return;
     stopThreads();
     waitForHandOffs();
+    FSoundPads->close();
     FGraph.reset();
     FSyncs.reset();
 }

@@ -7,6 +7,7 @@
 #include "audio/RelayMixer.h"
 #include "audio/RelayThread.h"
 #include "audio/SoundFilterSlot.h"
+#include "audio/SoundPads.h"
 #include "audio/SyncState.h"
 #include "audio/ThreadSyncs.h"
 
@@ -40,6 +41,8 @@ public:
 
     MixerControls& controls() { return FControls; }
     TSyncState& syncState() { return *FSyncState; }
+    // The sound board's pads, on the output device; empty and silent after shutdown().
+    SoundPads& soundPads() { return *FSoundPads; }
 
     // Capture devices, in the sound server's order (list row R + 1 is device R; row 0 the default).
     QStringList captureDeviceNames() const;
@@ -85,6 +88,7 @@ private:
     SoundFilterSlot FSoundFilter;
     std::unique_ptr<TRelayThread> FRelayThread;
     std::unique_ptr<TAudioGraph> FGraph;
+    std::unique_ptr<SoundPads> FSoundPads; // plays through the graph's server, so goes first
     std::unique_ptr<TRelayMixer> FRelayMixer;
     std::unique_ptr<TMeterThread> FMeters;
 };

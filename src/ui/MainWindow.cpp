@@ -19,6 +19,7 @@
 #include "ui/FormGraph.h"
 #include "ui/FormInternal.h"
 #include "ui/FormPanel.h"
+#include "ui/FormSound.h"
 #include "ui/FormStream.h"
 #include "ui/FormTool.h"
 #include "ui/LiveMuteLink.h"
@@ -102,6 +103,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow())
         FormInternal->toggleLiveMute();
+    // The sound board's hot keys work from anywhere in the program. A key-up is taken where it
+    // reaches its window, which each one does exactly once.
+    if (event->type() == QEvent::KeyRelease && watched->isWindowType() && FormSound &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        FormSound->keyReleased(key->key(), key->modifiers());
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -120,7 +128,7 @@ void MainWindow::createPages() {
     FormStream = keep(2, std::make_unique<TFormStream>());
     FormInternal = keep(3, std::make_unique<TFormInternal>(controls));
     FormEffect = keep(4, std::make_unique<TFormEffect>(controls));
-    keep(5, std::make_unique<TPageForm>(QStringLiteral("FormSound"), QStringLiteral("サウンド")));
+    FormSound = keep(5, std::make_unique<TFormSound>(FRuntime->soundPads()));
     FormGraph = keep(6, std::make_unique<TFormGraph>());
     keep(7, std::make_unique<TPageForm>(QStringLiteral("FormMonitor"), QStringLiteral("モニタリング")));
     FormTool = keep(8, std::make_unique<TFormTool>(controls));

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <array>
 #include <exception>
 #include <functional>
@@ -40,6 +41,7 @@ class TFormEffect;
 class TFormGeneral;
 class TFormGraph;
 class TFormInternal;
+class TFormSound;
 class TFormPanel;
 class TFormStream;
 class TFormTool;
@@ -162,6 +164,8 @@ private:
     TFormInternal* FormInternal = nullptr;
     TFormEffect* FormEffect = nullptr;
     TFormGraph* FormGraph = nullptr;
+    // Guarded: key-ups may still arrive while the pages are freed at exit.
+    QPointer<TFormSound> FormSound;
     TFormTool* FormTool = nullptr;
     // Written by the meter thread while it analyses, read by the main thread while it shows: the
     // two never overlap, as the meter thread waits for the showing.

@@ -12,6 +12,7 @@
 #include "ui/PageList.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,11 +20,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -118,6 +121,19 @@ TEST_F(MainWindowTest, PagesAreDockedAndChosenFromTheList) {
     clickPageRow(0);
     EXPECT_EQ(window->shownPage(), 3);
     EXPECT_TRUE(list->item(3)->isSelected());
+}
+
+TEST_F(MainWindowTest, SoundBoardHotKeysWorkFromTheMainWindowOnlyWhileEnabled) {
+    TPageForm* board = window->pageForm(6);
+    EXPECT_EQ(board->objectName(), QStringLiteral("FormSound"));
+    QSignalSpy played(control<QToolButton>(board, "SpeedButton1"), &QToolButton::clicked);
+    auto* enable = control<QCheckBox>(board, "HotEnable");
+    enable->setChecked(false);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Q);
+    EXPECT_EQ(played.count(), 0);
+    enable->setChecked(true);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Q);
+    EXPECT_EQ(played.count(), 1); // once, however far the key-up travels
 }
 
 TEST_F(MainWindowTest, FloatingPageDocksBackWhenClosed) {
