@@ -1,9 +1,7 @@
 #pragma once
 
 #include "audio/EffectChain.h"
-#include "audio/effects/Biquad.h"
-
-#include <array>
+#include "audio/effects/SamplePair.h"
 
 namespace velmaru {
 
@@ -28,8 +26,8 @@ private:
     double FOutput; // the gain, divided by the clipper's value at full drive
     effects::BiquadCoefficients FPre;
     effects::BiquadCoefficients FPost;
-    std::array<effects::BiquadState, 2> FPreState{};
-    std::array<effects::BiquadState, 2> FPostState{};
+    effects::BiquadPairState FPreState;
+    effects::BiquadPairState FPostState;
 };
 
 } // namespace velmaru

@@ -33,8 +33,8 @@ EqualizerEffect::Gains EqualizerEffect::gains() const {
 }
 
 void EqualizerEffect::design() {
-    std::array<std::array<effects::BiquadState, 2>, kBands> previous = FStates;
-    std::array<std::size_t, kBands> previousBand = FSectionBand;
+    const std::array<effects::BiquadPairState, kBands> previous = FStates;
+    const std::array<std::size_t, kBands> previousBand = FSectionBand;
     const std::size_t previousActive = FActive;
     FActive = 0;
     for (std::size_t band = 0; band < kBands; ++band) {
@@ -53,32 +53,23 @@ void EqualizerEffect::design() {
     }
 }
 
-template <int Channels> void EqualizerEffect::run(std::int16_t* samples, std::size_t frames, int stride) {
-    for (std::size_t f = 0; f < frames; ++f) {
-        std::int16_t* frame = samples + f * static_cast<std::size_t>(stride);
-        double x[Channels];
-        for (int c = 0; c < Channels; ++c)
-            x[c] = frame[c];
-        for (std::size_t s = 0; s < FActive; ++s)
-            for (int c = 0; c < Channels; ++c)
-                x[c] = FStates[s][static_cast<std::size_t>(c)].run(FSections[s], x[c]);
-        for (int c = 0; c < Channels; ++c)
-            frame[c] = levels::toSample(x[c]);
-    }
-}
-
 void EqualizerEffect::process(std::int16_t* samples, std::size_t frames, int channels) {
     const unsigned revision = FRevision.load(std::memory_order_acquire);
     if (revision != FDesigned) {
         FDesigned = revision;
         design();
     }
-    if (FActive == 0)
+    const int worked = effects::workedChannels(channels);
+    if (FActive == 0 || worked == 0)
         return;
-    if (effects::workedChannels(channels) == 2)
-        run<2>(samples, frames, channels);
-    else if (channels == 1)
-        run<1>(samples, frames, channels);
+    for (std::size_t f = 0; f < frames; ++f) {
+        std::int16_t* frame = samples + f * static_cast<std::size_t>(channels);
+        effects::SamplePair x = effects::loadPair(frame, worked);
+        for (std::size_t s = 0; s < FActive; ++s)
+            x = FStates[s].run(FSections[s], x);
+        for (int c = 0; c < worked; ++c)
+            frame[c] = levels::toSample(x[c]);
+    }
 }
 
 } // namespace velmaru

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/EffectChain.h"
-#include "audio/effects/Biquad.h"
+#include "audio/effects/SamplePair.h"
 
 #include <array>
 #include <atomic>
@@ -40,7 +40,7 @@ private:
     // Capture thread only: the sections of the bands that change the sound, in band order.
     std::size_t FActive = 0;
     std::array<effects::BiquadCoefficients, kBands> FSections{};
-    std::array<std::array<effects::BiquadState, 2>, kBands> FStates{};
+    std::array<effects::BiquadPairState, kBands> FStates{};
     std::array<std::size_t, kBands> FSectionBand{};
 };
 

@@ -19,53 +19,60 @@ constexpr double kCombInput = 1.0 / 8.0;
 
 } // namespace
 
-ReverbEffect::Channel ReverbEffect::makeChannel(std::size_t spread, double decaySeconds) {
-    const auto comb = [&](std::size_t i) {
-        const std::size_t delay = kCombDelays[i] + spread;
-        // Each pass through the loop loses its share of 60 dB over the decay time.
-        const double feedback =
-            std::pow(10.0, -3.0 * static_cast<double>(delay) / (decaySeconds * effects::kSampleRate));
-        return Comb{effects::DelayLine(delay), delay, feedback};
+ReverbEffect::ReverbEffect(ReverbParameters parameters)
+    : FParameters(parameters), FCombs(kCombDelays.back()), FAllPasses(kAllPassDelays.front() + kRightSpread) {
+    // Each pass through a comb loses its share of 60 dB over the decay time.
+    const auto feedback = [&](std::size_t i) {
+        return std::pow(10.0, -3.0 * static_cast<double>(kCombDelays[i]) /
+                                  (parameters.decaySeconds * effects::kSampleRate));
     };
-    const auto allPass = [&](std::size_t i) {
-        const std::size_t delay = kAllPassDelays[i] + spread;
-        return AllPass{effects::DelayLine(delay), delay};
-    };
-    return Channel{{comb(0), comb(1), comb(2), comb(3), comb(4), comb(5), comb(6), comb(7)},
-                   {allPass(0), allPass(1), allPass(2), allPass(3)}};
+    for (std::size_t p = 0; p < kCombs / 2; ++p)
+        FFeedback[p] = effects::SamplePair{feedback(2 * p), feedback(2 * p + 1)};
 }
 
-ReverbEffect::ReverbEffect(ReverbParameters parameters)
-    : FParameters(parameters), FChannels{makeChannel(0, parameters.decaySeconds),
-                                         makeChannel(kRightSpread, parameters.decaySeconds)} {}
-
-double ReverbEffect::tail(Channel& channel, double x) const {
+double ReverbEffect::combs(double x) {
     const double damping = FParameters.damping;
-    double sum = 0.0;
-    for (Comb& comb : channel.combs) {
-        const double out = comb.line.at(comb.delay);
-        comb.memory = out * (1.0 - damping) + comb.memory * damping;
-        comb.line.push(x * kCombInput + comb.feedback * comb.memory);
+    const double in = x * kCombInput;
+    effects::SamplePair sum{};
+    for (std::size_t p = 0; p < kCombs / 2; ++p) {
+        const effects::SamplePair out{FCombs.at(2 * p, kCombDelays[2 * p]),
+                                      FCombs.at(2 * p + 1, kCombDelays[2 * p + 1])};
+        FDamped[p] = out * (1.0 - damping) + FDamped[p] * damping;
+        const effects::SamplePair back = in + FFeedback[p] * FDamped[p];
+        FCombs.store(2 * p, back[0]);
+        FCombs.store(2 * p + 1, back[1]);
         sum += out;
     }
-    for (AllPass& stage : channel.allPasses) {
-        const double delayed = stage.line.at(stage.delay);
-        const double into = sum + kAllPassGain * delayed;
-        stage.line.push(into);
-        sum = delayed - kAllPassGain * into;
+    FCombs.advance();
+    return sum[0] + sum[1];
+}
+
+effects::SamplePair ReverbEffect::smear(effects::SamplePair x) {
+    for (std::size_t i = 0; i < kAllPasses; ++i) {
+        const effects::SamplePair delayed{FAllPasses.at(2 * i, kAllPassDelays[i]),
+                                          FAllPasses.at(2 * i + 1, kAllPassDelays[i] + kRightSpread)};
+        const effects::SamplePair into = x + kAllPassGain * delayed;
+        FAllPasses.store(2 * i, into[0]);
+        FAllPasses.store(2 * i + 1, into[1]);
+        x = delayed - kAllPassGain * into;
     }
-    return sum;
+    FAllPasses.advance();
+    return x;
 }
 
 void ReverbEffect::process(std::int16_t* samples, std::size_t frames, int channels) {
     const int worked = effects::workedChannels(channels);
+    if (worked == 0)
+        return;
     for (std::size_t f = 0; f < frames; ++f) {
         std::int16_t* frame = samples + f * static_cast<std::size_t>(channels);
-        for (int c = 0; c < worked; ++c) {
-            const double x = frame[c];
-            const double y = tail(FChannels[static_cast<std::size_t>(c)], x);
-            frame[c] = levels::toSample(FParameters.dry * x + FParameters.wet * y);
-        }
+        double sum = 0.0;
+        for (int c = 0; c < worked; ++c)
+            sum += frame[c];
+        const double room = combs(sum / worked);
+        const effects::SamplePair y = smear(effects::SamplePair{room, room});
+        for (int c = 0; c < worked; ++c)
+            frame[c] = levels::toSample(FParameters.dry * frame[c] + FParameters.wet * y[c]);
     }
 }
 

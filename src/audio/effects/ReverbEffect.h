@@ -2,6 +2,7 @@
 
 #include "audio/EffectChain.h"
 #include "audio/effects/DelayLine.h"
+#include "audio/effects/SamplePair.h"
 
 #include <array>
 
@@ -14,9 +15,10 @@ struct ReverbParameters {
     double wet = 0.35;
 };
 
-// A room tail after Schroeder: per channel eight damped comb filters in parallel build the echo
-// density, four all-pass filters in series smear it. The right channel's delays are a little longer
-// than the left's, so the tail is wide.
+// A room tail after Schroeder: eight damped comb filters in parallel build the echo density from
+// the channels' sum, then a chain of four all-pass filters per channel smears it. The right chain's
+// delays are a little longer than the left's, so the tail is wide even for a mono input, and the
+// comb bank, the costly part, runs once for both channels.
 class ReverbEffect : public AudioEffect {
 public:
     explicit ReverbEffect(ReverbParameters parameters = {});
@@ -27,26 +29,17 @@ private:
     static constexpr std::size_t kCombs = 8;
     static constexpr std::size_t kAllPasses = 4;
 
-    struct Comb {
-        effects::DelayLine line;
-        std::size_t delay;
-        double feedback;
-        double memory = 0.0; // the damping low-pass
-    };
-    struct AllPass {
-        effects::DelayLine line;
-        std::size_t delay;
-    };
-    struct Channel {
-        std::array<Comb, kCombs> combs;
-        std::array<AllPass, kAllPasses> allPasses;
-    };
-
-    static Channel makeChannel(std::size_t spread, double decaySeconds);
-    double tail(Channel& channel, double x) const;
+    double combs(double x);
+    // Both channels' all-pass chains at once, the left in the first lane.
+    effects::SamplePair smear(effects::SamplePair x);
 
     ReverbParameters FParameters;
-    std::array<Channel, 2> FChannels;
+    // Combs in pairs, so two of them share each arithmetic instruction.
+    effects::DelayBank<kCombs> FCombs;
+    std::array<effects::SamplePair, kCombs / 2> FFeedback{};
+    std::array<effects::SamplePair, kCombs / 2> FDamped{}; // each comb's damping low-pass
+    // Line 2 i is stage i of the left chain, line 2 i + 1 of the right one.
+    effects::DelayBank<2 * kAllPasses> FAllPasses;
 };
 
 } // namespace velmaru
