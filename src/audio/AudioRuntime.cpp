@@ -17,6 +17,7 @@ AudioRuntime::AudioRuntime(Showing internalPageShowing)
                                             });
     FGraph = std::make_unique<TAudioGraph>();
     FSoundPads = std::make_unique<SoundPads>(&FGraph->server());
+    FLiveEffects = std::make_unique<LiveEffects>(FGraph->liveEffects());
     FRelayMixer = std::make_unique<TRelayMixer>(
         FControls,
         TRelayMixer::Graph{&FGraph->playerMixer(), &FGraph->voiceChatMixer(), &FGraph->loopbackMixer(),
@@ -45,6 +46,7 @@ QStringList AudioRuntime::captureDeviceNames() const {
 bool AudioRuntime::switchCapture(int row) {
     if (!FGraph)
         return false;
+    FLiveEffects->captureRestarted();
     const bool capturing = FGraph->switchCapture(
         row, [relay = FRelayThread.get()](const std::uint8_t* block, std::size_t bytes) {
             relay->postBlock(HeapBlock::copyOf(block, bytes));
@@ -52,6 +54,39 @@ bool AudioRuntime::switchCapture(int row) {
     // The relay thread raises its priority again on its next block.
     FRelayMixer->ThreadPriorityFlag = false;
     return capturing;
+}
+
+void AudioRuntime::setLiveEffect(LiveEffect effect, bool on) {
+    FLiveEffects->setEffect(effect, on);
+}
+
+void AudioRuntime::setLiveEqualizer(bool on) {
+    FLiveEffects->setEqualizer(on);
+}
+
+void AudioRuntime::setLiveEqualizerGains(std::array<int, 10> dB) {
+    FLiveEffects->setEqualizerGains(dB);
+}
+
+void AudioRuntime::setAgc(bool on) {
+    FLiveEffects->setAgc(on);
+}
+
+void AudioRuntime::startTestTone(int waveform) {
+    if (FGraph)
+        FTestTone.start(FGraph->server(), waveform);
+}
+
+void AudioRuntime::stopTestTone() {
+    FTestTone.stop();
+}
+
+void AudioRuntime::setTestToneFrequency(double hz) {
+    FTestTone.setFrequency(hz);
+}
+
+void AudioRuntime::setTestToneVolume(int volume) {
+    FTestTone.setVolume(volume);
 }
 
 void AudioRuntime::setEncoderOutput(EncoderOutput* output) {
@@ -112,6 +147,7 @@ void AudioRuntime::shutdown() {
 
 void AudioRuntime::stopThreads() {
     beginShutdown();
+    FTestTone.stop();
     FMeters.reset();
     // No more blocks: capture first, then the relay thread, which may be in the middle of one.
     if (FGraph)

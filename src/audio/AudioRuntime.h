@@ -2,6 +2,7 @@
 
 #include "audio/AudioGraph.h"
 #include "audio/IIRFilter.h"
+#include "audio/LiveEffects.h"
 #include "audio/MeterThread.h"
 #include "audio/MixerControls.h"
 #include "audio/RelayMixer.h"
@@ -9,9 +10,11 @@
 #include "audio/SoundFilterSlot.h"
 #include "audio/SoundPads.h"
 #include "audio/SyncState.h"
+#include "audio/TestTone.h"
 #include "audio/ThreadSyncs.h"
 
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -52,6 +55,20 @@ public:
     // cannot be captured: then no blocks arrive.
     bool switchCapture(int row);
 
+    // Live-input effects, equalizer (gains in dB, positive boosts) and automatic gain control, acting
+    // on the captured sound before the mix. A capture switch keeps the equalizer and drops the rest.
+    void setLiveEffect(LiveEffect effect, bool on);
+    void setLiveEqualizer(bool on);
+    void setLiveEqualizerGains(std::array<int, 10> dB);
+    void setAgc(bool on);
+
+    // The oscillator on the DJ's output device only, never in the broadcast mix. `waveform` is the
+    // tool page's list index; volume 0 ... 100.
+    void startTestTone(int waveform);
+    void stopTestTone();
+    void setTestToneFrequency(double hz);
+    void setTestToneVolume(int volume);
+
     // The broadcast's feed. The relay thread hands the mix to `output` while it is connected; the
     // hub writes the encoded bytes to `server` and `recording` (either may be none).
     // When setEncoderOutput returns, the relay thread no longer holds the output it replaced.
@@ -89,6 +106,8 @@ private:
     std::unique_ptr<TRelayThread> FRelayThread;
     std::unique_ptr<TAudioGraph> FGraph;
     std::unique_ptr<SoundPads> FSoundPads; // plays through the graph's server, so goes first
+    std::unique_ptr<LiveEffects> FLiveEffects;
+    TestTone FTestTone;
     std::unique_ptr<TRelayMixer> FRelayMixer;
     std::unique_ptr<TMeterThread> FMeters;
 };

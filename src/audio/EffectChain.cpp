@@ -1,7 +1,5 @@
 #include "audio/EffectChain.h"
 
-#include "core/Levels.h"
-
 #include <algorithm>
 #include <atomic>
 
@@ -50,13 +48,6 @@ void EffectChain::process(std::int16_t* samples, std::size_t frames, int channel
     const std::shared_ptr<const Snapshot> chain = FCurrent.load(std::memory_order_acquire);
     for (const Entry& entry : *chain)
         entry.effect->process(samples, frames, channels);
-}
-
-void VolumeEffect::process(std::int16_t* samples, std::size_t frames, int channels) {
-    const double gain = FGain.load(std::memory_order_relaxed);
-    const std::size_t count = frames * static_cast<std::size_t>(channels);
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = levels::toSample(samples[i] * gain);
 }
 
 } // namespace velmaru

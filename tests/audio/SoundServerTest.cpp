@@ -1,5 +1,6 @@
 #include "audio/SoundServer.h"
 #include "audio/PushStream.h"
+#include "audio/effects/VolumeEffect.h"
 #include "support/PulseRigFixture.h"
 #include "support/WaitUntil.h"
 
