@@ -58,6 +58,7 @@ public:
     // Live-input effects, equalizer (gains in dB, positive boosts) and automatic gain control, acting
     // on the captured sound before the mix. A capture switch keeps the equalizer and drops the rest.
     void setLiveEffect(LiveEffect effect, bool on);
+    const LiveEffects& liveEffects() const { return *FLiveEffects; }
     void setLiveEqualizer(bool on);
     void setLiveEqualizerGains(std::array<int, 10> dB);
     void setAgc(bool on);

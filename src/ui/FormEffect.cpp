@@ -2,16 +2,23 @@
 
 #include "core/ControlSpans.h"
 
+#include "audio/AudioRuntime.h"
 #include "audio/MixerControls.h"
+#include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "ui/MixingChannel.h"
+#include "ui/SaveFailureNotice.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
 
 namespace velmaru {
 namespace {
@@ -22,17 +29,93 @@ constexpr int EqTop = 48;
 constexpr int EqHeight = 180;
 
 static_assert(TFormEffect::EqBands == LiveSettings::EqBands);
+static_assert(TFormEffect::EqBands == EqPresets::Bands);
+
+struct EffectButton {
+    const char* name;
+    const char* caption;
+    LiveEffect effect;
+};
+const std::array<EffectButton, 5> kEffectButtons{{
+    {"SpeedFXChorus", "コーラス", LiveEffect::Chorus},
+    {"SpeedFXDistortion", "歪み", LiveEffect::Distortion},
+    {"SpeedFXReverb", "リバーブ", LiveEffect::Reverb},
+    {"SpeedFXEcho", "エコー", LiveEffect::Echo},
+    {"SpeedFXGargle", "トレモロ", LiveEffect::Gargle},
+}};
+
+// A sounding effect's caption is red, a silent one's black.
+void showSounding(QToolButton* button, bool on) {
+    QPalette colours = button->palette();
+    colours.setColor(QPalette::ButtonText, on ? QColorConstants::Red : QColorConstants::Black);
+    button->setPalette(colours);
+}
+
+std::optional<QString> askNameWithDialog(QWidget* parent, const QString& prefilled) {
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(parent, QStringLiteral("プリセット名を入力"), QStringLiteral("プリセット名"),
+                              QLineEdit::Normal, prefilled, &ok);
+    return ok ? std::optional<QString>(name) : std::nullopt;
+}
 
 } // namespace
 
-TFormEffect::TFormEffect(MixerControls& controls, QWidget* parent)
+TFormEffect::TFormEffect(AudioRuntime& runtime, QWidget* parent)
     : TPageForm(QStringLiteral("FormEffect"), QStringLiteral("ライブインエフェクト"), parent),
-      FControls(controls) {
+      FRuntime(runtime), FControls(runtime.controls()),
+      FPresets(ProgramFolder::file(QStringLiteral("Eq.ini"))),
+      FAskName([this](const QString& prefilled) { return askNameWithDialog(this, prefilled); }) {
     resize(524, 377);
-    placeControl(new QGroupBox(QStringLiteral("ライブエフェクト"), this), QStringLiteral("GroupFX"),
-                 QRect(4, 4, 424, 76));
+    buildEffects();
     buildEqualizer();
     buildPreamp();
+}
+
+void TFormEffect::buildEffects() {
+    auto* group = placeControl(new QGroupBox(QStringLiteral("ライブエフェクト"), this),
+                               QStringLiteral("GroupFX"), QRect(4, 4, 424, 76));
+    for (std::size_t i = 0; i < kEffectButtons.size(); ++i) {
+        const EffectButton& design = kEffectButtons[i];
+        auto* button = placeControl(new QToolButton(group), QString::fromLatin1(design.name),
+                                    QRect(8 + static_cast<int>(i) * 68, 22, 64, 44));
+        button->setText(QString::fromUtf8(design.caption));
+        showSounding(button, false);
+        // Held: sounds while the mouse button is down. Latched ("ロックオン"): each click toggles.
+        connect(button, &QToolButton::pressed, this, [this, button] {
+            if (!CheckFXLock->isChecked())
+                switchEffect(button, true);
+        });
+        connect(button, &QToolButton::released, this, [this, button] {
+            if (!CheckFXLock->isChecked())
+                switchEffect(button, false);
+        });
+        connect(button, &QToolButton::toggled, this, [this, button](bool down) {
+            if (CheckFXLock->isChecked())
+                switchEffect(button, down);
+        });
+        FEffectButtons[i] = button;
+    }
+    CheckFXLock = placeControl(new QCheckBox(QStringLiteral("ロックオン"), group),
+                               QStringLiteral("CheckFXLock"), QRect(350, 34, 70, 22));
+    connect(CheckFXLock, &QCheckBox::toggled, this, &TFormEffect::CheckFXLockClick);
+}
+
+void TFormEffect::switchEffect(QToolButton* button, bool on) {
+    const auto index = static_cast<std::size_t>(
+        std::find(FEffectButtons.begin(), FEffectButtons.end(), button) - FEffectButtons.begin());
+    FRuntime.setLiveEffect(kEffectButtons.at(index).effect, on);
+    showSounding(button, on);
+}
+
+// Every button goes up; they latch while locked, and every effect stops when unlocked.
+void TFormEffect::CheckFXLockClick(bool locked) {
+    for (QToolButton* button : FEffectButtons) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(false);
+        button->setCheckable(locked);
+        switchEffect(button, false);
+    }
 }
 
 void TFormEffect::buildEqualizer() {
@@ -62,6 +145,80 @@ void TFormEffect::buildEqualizer() {
     QPushButton* neutral = makeNeutralButton(group, QStringLiteral("BitEqN"),
                                              QList<QSlider*>(EqScrollBar.begin(), EqScrollBar.end()), 0);
     neutral->setGeometry(EqLeft + EqBands * EqPitch + 8, EqTop + EqHeight / 2 - 12, 40, 24);
+
+    connect(CheckUseEq, &QCheckBox::toggled, this, [this](bool on) {
+        FRuntime.setLiveEqualizer(on);
+        sendBands();
+    });
+    for (QSlider* bar : EqScrollBar)
+        connect(bar, &QSlider::valueChanged, this, &TFormEffect::sendBands);
+    buildPresets(group);
+}
+
+// The bar's top is a boost: the gain is the negated position.
+void TFormEffect::sendBands() {
+    std::array<int, EqBands> gains{};
+    for (std::size_t band = 0; band < gains.size(); ++band)
+        gains[band] = -EqScrollBar[band]->value();
+    FRuntime.setLiveEqualizerGains(gains);
+}
+
+void TFormEffect::buildPresets(QWidget* group) {
+    PresetList = placeControl(new QComboBox(group), QStringLiteral("ComboBox1"), QRect(8, 256, 150, 24));
+    const auto button = [group, this](const char* name, const QString& caption, int x,
+                                      void (TFormEffect::*click)()) {
+        auto* b =
+            placeControl(new QPushButton(caption, group), QString::fromLatin1(name), QRect(x, 256, 82, 24));
+        connect(b, &QPushButton::clicked, this, click);
+    };
+    button("BitLoad", QStringLiteral("呼び出し"), 162, &TFormEffect::BitLoadClick);
+    button("BitAdd", QStringLiteral("追加・置換"), 246, &TFormEffect::BitAddClick);
+    button("BitDelete", QStringLiteral("削除"), 330, &TFormEffect::BitDeleteClick);
+    rebuildPresetList({});
+}
+
+void TFormEffect::rebuildPresetList(const QString& select) {
+    PresetList->clear();
+    PresetList->addItems(FPresets.names());
+    PresetList->setCurrentIndex(select.isEmpty() ? -1 : PresetList->findText(select));
+}
+
+void TFormEffect::BitLoadClick() {
+    const QString name = PresetList->currentText();
+    if (name.isEmpty())
+        return;
+    const EqPresets::Gains gains = FPresets.read(name);
+    for (std::size_t band = 0; band < gains.size(); ++band)
+        EqScrollBar[band]->setValue(-gains[band]);
+    sendBands();
+}
+
+void TFormEffect::BitAddClick() {
+    const QString selected = PresetList->currentText();
+    const std::optional<QString> name = FAskName(selected);
+    if (!name || name->isEmpty())
+        return;
+    EqPresets::Gains gains{};
+    for (std::size_t band = 0; band < gains.size(); ++band)
+        gains[band] = -EqScrollBar[band]->value();
+    FPresets.write(*name, gains);
+    savePresets();
+    rebuildPresetList(selected);
+}
+
+void TFormEffect::BitDeleteClick() {
+    const QString name = PresetList->currentText();
+    if (name.isEmpty())
+        return;
+    FPresets.erase(name);
+    savePresets();
+    rebuildPresetList({});
+}
+
+bool TFormEffect::savePresets() {
+    const SaveResult result = FPresets.saveIfWritable();
+    reportFailedSave(this, FPresets.path(), result);
+    return result.saved;
 }
 
 void TFormEffect::buildPreamp() {

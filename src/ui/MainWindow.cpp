@@ -127,7 +127,7 @@ void MainWindow::createPages() {
     FormAdvance = keep(1, std::make_unique<TFormAdvance>(controls));
     FormStream = keep(2, std::make_unique<TFormStream>());
     FormInternal = keep(3, std::make_unique<TFormInternal>(controls));
-    FormEffect = keep(4, std::make_unique<TFormEffect>(controls));
+    FormEffect = keep(4, std::make_unique<TFormEffect>(*FRuntime));
     FormSound = keep(5, std::make_unique<TFormSound>(FRuntime->soundPads()));
     FormGraph = keep(6, std::make_unique<TFormGraph>());
     keep(7, std::make_unique<TPageForm>(QStringLiteral("FormMonitor"), QStringLiteral("モニタリング")));
@@ -384,8 +384,9 @@ void MainWindow::saveNow() {
     }
     const bool settingsSaved = saveSettings();
     const bool presetsSaved = FormGeneral->savePresets();
+    const bool equalizerSaved = FormEffect->savePresets();
     // A failure was told already; the completion is said only when everything was written.
-    if (settingsSaved && presetsSaved)
+    if (settingsSaved && presetsSaved && equalizerSaved)
         answerPrompt({SessionPrompt::Kind::Notice, {}, message(u"MSG_SAVE_COMPLETE")});
 }
 

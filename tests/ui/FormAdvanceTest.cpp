@@ -1,4 +1,5 @@
 #include "ui/FormAdvance.h"
+#include "audio/AudioRuntime.h"
 #include "audio/MixerControls.h"
 #include "core/Settings.h"
 #include "session/SessionInputs.h"
@@ -190,10 +191,11 @@ TEST_F(FormAdvanceTest, ReconnectionAndScheduleAreWhatThePageShows) {
 
 // The three live-mute buttons, connected as the main window connects them.
 TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
-    MixerControls controls;
+    AudioRuntime runtime;
+    MixerControls& controls = runtime.controls();
     TFormAdvance advance(controls);
     TFormInternal internal(controls);
-    TFormEffect effect(controls);
+    TFormEffect effect(runtime);
     const struct {
         TPageForm* page;
         QToolButton* button;
@@ -231,9 +233,10 @@ TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
 }
 
 TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
-    MixerControls controls;
+    AudioRuntime runtime;
+    MixerControls& controls = runtime.controls();
     TFormInternal internal(controls);
-    TFormEffect effect(controls);
+    TFormEffect effect(runtime);
     TFormTool tool(controls);
     const struct {
         QSlider* slider;
@@ -279,8 +282,8 @@ TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
 }
 
 TEST(HolderPagesTest, EqualizerBarsAndNeutral) {
-    MixerControls controls;
-    TFormEffect effect(controls);
+    AudioRuntime runtime;
+    TFormEffect effect(runtime);
     EXPECT_EQ(control<QCheckBox>(&effect, "CheckUseEq")->text(), QStringLiteral("使用する"));
     const auto bar = [&effect](int band) {
         return control<QSlider>(&effect, (QByteArray("EqScrollBar") + QByteArray::number(band)).constData());
@@ -302,10 +305,11 @@ TEST(HolderPagesTest, EqualizerBarsAndNeutral) {
 }
 
 TEST(PageRenderTest, EveryPageDrawsAtItsPanelSize) {
-    MixerControls controls;
+    AudioRuntime runtime;
+    MixerControls& controls = runtime.controls();
     const std::unique_ptr<TPageForm> pages[] = {
         std::make_unique<TFormAdvance>(controls), std::make_unique<TFormInternal>(controls),
-        std::make_unique<TFormEffect>(controls), std::make_unique<TFormTool>(controls)};
+        std::make_unique<TFormEffect>(runtime), std::make_unique<TFormTool>(controls)};
     const char* captions[] = {"アドバンス", "インターナル", "ライブインエフェクト", "ツール"};
     for (std::size_t i = 0; i < std::size(pages); ++i) {
         EXPECT_EQ(pages[i]->windowTitle(), QString::fromUtf8(captions[i]));

@@ -1,5 +1,6 @@
 // "settings.ini" through the pages: what SettingsFile loads shows in the controls, and what the
 // controls show is what is saved.
+#include "audio/AudioRuntime.h"
 #include "audio/MixerControls.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
@@ -65,12 +66,13 @@ protected:
         return settings;
     }
 
-    MixerControls controls;
+    AudioRuntime runtime;
+    MixerControls& controls = runtime.controls();
     TFormGeneral general{controls, {}};
     TFormAdvance advance{controls};
     TFormStream stream;
     TFormInternal internal{controls};
-    TFormEffect effect{controls};
+    TFormEffect effect{runtime};
     TFormTool tool{controls};
 };
 
