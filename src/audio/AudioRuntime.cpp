@@ -124,6 +124,10 @@ bool AudioRuntime::takeMeterFrames(MeterFrames& frames) {
     return velmaru::takeMeterFrames(FSyncState->MeterQueue, frames);
 }
 
+int AudioRuntime::liveInPeak() const {
+    return FRelayMixer->AboutMax.load();
+}
+
 void AudioRuntime::setToolPageShowing(bool showing) {
     FRelayMixer->ToolPageShowing = showing;
 }

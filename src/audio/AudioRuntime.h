@@ -86,6 +86,8 @@ public:
     void setMetersResting(bool resting);
     bool takeMeterFrames(MeterFrames& frames);
     void setToolPageShowing(bool showing);
+    // The live input's peak of the latest block (0 ... 32767) while the tool page shows.
+    int liveInPeak() const;
 
     // Exit: no further block is processed and the meters stop (the program is closing).
     void beginShutdown();

@@ -2,12 +2,16 @@
 
 #include "core/ControlSpans.h"
 
+#include "audio/AudioRuntime.h"
 #include "audio/MixerControls.h"
 #include "core/DecibelText.h"
+#include "core/Levels.h"
 #include "core/Settings.h"
 #include "ui/MixingChannel.h"
+#include "ui/MusicGauge.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -26,14 +30,18 @@ constexpr int ThresholdHeight = 216;
 
 } // namespace
 
-TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
+TFormTool::TFormTool(AudioRuntime& runtime, QWidget* parent)
     : TPageForm(QStringLiteral("FormTool"), QStringLiteral("ツール"), parent),
-      FEmergencyExit([] { std::_Exit(0); }) {
+      FEmergencyExit([] { std::_Exit(0); }), FRuntime(runtime) {
     resize(524, 377);
     buildConverter();
     buildEmergencyExit();
     buildSaveNow();
+    buildOscillator();
+    buildLevels(runtime.controls());
+}
 
+void TFormTool::buildLevels(MixerControls& controls) {
     auto* levels = placeControl(new QGroupBox(QStringLiteral("ライブインレベル調整"), this),
                                 QStringLiteral("GroupLevel"), QRect(264, 4, 256, 300));
     const struct {
@@ -70,6 +78,63 @@ TFormTool::TFormTool(MixerControls& controls, QWidget* parent)
                                   QStringLiteral("GroupSubsonic"), QRect(264, 308, 256, 65));
     makeLatchingButton(subsonic, QStringLiteral("SpeedSubsonic"), QStringLiteral("STOP"), controls.dcStop)
         ->setGeometry(8, 24, 90, 30);
+
+    LiveInGauge = placeControl(new TMusicGauge(levels), QStringLiteral("MusicGauge1"),
+                               QRect(8, 48, 33, ThresholdHeight));
+    LiveInGauge->setMinValue(-800);
+    LiveInGauge->setMaxValue(0);
+    LiveInGauge->setProgress(-800);
+    CheckAGC = placeControl(new QCheckBox(QStringLiteral("AGC"), levels), QStringLiteral("CheckAGC"),
+                            QRect(8, 272, 80, 22));
+    connect(CheckAGC, &QCheckBox::toggled, this, [this](bool on) { FRuntime.setAgc(on); });
+}
+
+void TFormTool::buildOscillator() {
+    auto* group = placeControl(new QGroupBox(QStringLiteral("オシレータ"), this), QStringLiteral("GroupOsc"),
+                               QRect(4, 220, 256, 153));
+    EditHz = placeControl(new QLineEdit(QStringLiteral("440"), group), QStringLiteral("EditHz"),
+                          QRect(8, 22, 80, 22));
+    makeLabel(group, QStringLiteral("Hz"), QRect(92, 22, 24, 22));
+    ComboWaveType =
+        placeControl(new QComboBox(group), QStringLiteral("ComboWaveType"), QRect(120, 22, 128, 22));
+    ComboWaveType->addItems({QStringLiteral("サイン波"), QStringLiteral("三角波"), QStringLiteral("矩形波"),
+                             QStringLiteral("半波整流波"), QStringLiteral("ラウンド波"),
+                             QStringLiteral("ホワイトノイズ")});
+    ComboWaveType->setCurrentIndex(0);
+    TrackWaveVol = placeControl(new QSlider(Qt::Horizontal, group), QStringLiteral("TrackWaveVol"),
+                                QRect(8, 52, 240, 26));
+    TrackWaveVol->setRange(0, 100);
+    TrackWaveVol->setValue(50);
+    OscillatorButton =
+        placeControl(new QToolButton(group), QStringLiteral("SpeedButton1"), QRect(8, 86, 240, 30));
+    OscillatorButton->setText(QStringLiteral("オシレータ ON/OFF"));
+    OscillatorButton->setCheckable(true);
+
+    // The generator reads the frequency and volume as they are now, also while it plays.
+    const auto sendFrequency = [this] {
+        bool ok = false;
+        const double hz = EditHz->text().trimmed().toDouble(&ok);
+        FRuntime.setTestToneFrequency(ok ? hz : 440.0);
+    };
+    sendFrequency();
+    FRuntime.setTestToneVolume(TrackWaveVol->value());
+    connect(EditHz, &QLineEdit::textChanged, this, sendFrequency);
+    connect(TrackWaveVol, &QSlider::valueChanged, this,
+            [this](int volume) { FRuntime.setTestToneVolume(volume); });
+    connect(OscillatorButton, &QToolButton::toggled, this, &TFormTool::SpeedButton1Click);
+}
+
+void TFormTool::SpeedButton1Click(bool on) {
+    if (on)
+        FRuntime.startTestTone(ComboWaveType->currentIndex());
+    else
+        FRuntime.stopTestTone();
+    EditHz->setEnabled(!on);
+    ComboWaveType->setEnabled(!on);
+}
+
+void TFormTool::showLiveInPeak(int peak) {
+    LiveInGauge->setProgress(levels::meterReading(peak));
 }
 
 void TFormTool::buildConverter() {

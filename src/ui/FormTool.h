@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -14,16 +15,19 @@ class QToolButton;
 
 namespace velmaru {
 
+class AudioRuntime;
+class TMusicGauge;
 struct MixerControls;
 struct Settings;
 
-// The tool page: the live input's gate, limiter and DC-stop switch, which the relay loop applies;
-// the decibel converter, the save-now button and the three-step emergency exit.
+// The tool page: the live input's gate, limiter and DC-stop switch, which the relay loop applies,
+// its level gauge and automatic gain control; the decibel converter, the test-tone oscillator (to
+// the DJ's output only), the save-now button and the three-step emergency exit.
 class TFormTool : public TPageForm {
     Q_OBJECT
 
 public:
-    explicit TFormTool(MixerControls& controls, QWidget* parent = nullptr);
+    explicit TFormTool(AudioRuntime& runtime, QWidget* parent = nullptr);
 
     // Shows the gate and limiter keys of `settings`; collect() writes them back.
     void apply(const Settings& settings);
@@ -32,6 +36,9 @@ public:
     // What the third step of the emergency exit does; by default the process ends at once with
     // exit code 0, saving nothing.
     void setEmergencyExit(std::function<void()> exit) { FEmergencyExit = std::move(exit); }
+
+    // The live input's peak (0 ... 32767) for the gauge.
+    void showLiveInPeak(int peak);
 
 Q_SIGNALS:
     // "今すぐ設定保存": the main window saves every file it keeps.
@@ -44,6 +51,9 @@ private:
     void buildConverter();
     void buildEmergencyExit();
     void buildSaveNow();
+    void buildOscillator();
+    void buildLevels(MixerControls& controls);
+    void SpeedButton1Click(bool on);
     void EditdBSourceChange(const QString& text);
     void EditAmpSourceChange(const QString& text);
 
@@ -57,6 +67,16 @@ private:
     QToolButton* SpeedBom2 = nullptr;
     QToolButton* SpeedBom3 = nullptr;
     std::function<void()> FEmergencyExit;
+    // "オシレータ"
+    QLineEdit* EditHz = nullptr;
+    QComboBox* ComboWaveType = nullptr;
+    QSlider* TrackWaveVol = nullptr;
+    QToolButton* OscillatorButton = nullptr; // "SpeedButton1"
+    // "ライブインレベル調整"
+    TMusicGauge* LiveInGauge = nullptr; // "MusicGauge1"
+    QCheckBox* CheckAGC = nullptr;
+
+    AudioRuntime& FRuntime;
 
     // "ライブインレベル調整"; thresholds in tenths of a dB below full scale, 0 dB at the top.
     QCheckBox* CheckGate = nullptr;

@@ -131,7 +131,7 @@ void MainWindow::createPages() {
     FormSound = keep(5, std::make_unique<TFormSound>(FRuntime->soundPads()));
     FormGraph = keep(6, std::make_unique<TFormGraph>());
     keep(7, std::make_unique<TPageForm>(QStringLiteral("FormMonitor"), QStringLiteral("モニタリング")));
-    FormTool = keep(8, std::make_unique<TFormTool>(controls));
+    FormTool = keep(8, std::make_unique<TFormTool>(*FRuntime));
     connect(FormTool, &TFormTool::saveNowRequested, this, &MainWindow::saveNow);
 
     linkLiveMutes(*FormAdvance, *FormInternal, *FormEffect);
@@ -237,6 +237,8 @@ void MainWindow::showMeterCycle(const TMeterThread::Cycle& cycle) {
     if (cycle.scopeVisible)
         FormGraph->drawFrame(FScopeFrame);
     FRuntime->setToolPageShowing(FormTool->isVisible());
+    if (FormTool->isVisible())
+        FormTool->showLiveInPeak(FRuntime->liveInPeak());
     FLeftGauge->setProgress(levels::meterReading(cycle.peaks.left));
     FRightGauge->setProgress(levels::meterReading(cycle.peaks.right));
     if (DialogController->isVisible())

@@ -237,7 +237,7 @@ TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
     MixerControls& controls = runtime.controls();
     TFormInternal internal(controls);
     TFormEffect effect(runtime);
-    TFormTool tool(controls);
+    TFormTool tool(runtime);
     const struct {
         QSlider* slider;
         int minimum, maximum, start;
@@ -309,7 +309,7 @@ TEST(PageRenderTest, EveryPageDrawsAtItsPanelSize) {
     MixerControls& controls = runtime.controls();
     const std::unique_ptr<TPageForm> pages[] = {
         std::make_unique<TFormAdvance>(controls), std::make_unique<TFormInternal>(controls),
-        std::make_unique<TFormEffect>(runtime), std::make_unique<TFormTool>(controls)};
+        std::make_unique<TFormEffect>(runtime), std::make_unique<TFormTool>(runtime)};
     const char* captions[] = {"アドバンス", "インターナル", "ライブインエフェクト", "ツール"};
     for (std::size_t i = 0; i < std::size(pages); ++i) {
         EXPECT_EQ(pages[i]->windowTitle(), QString::fromUtf8(captions[i]));

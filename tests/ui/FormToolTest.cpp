@@ -1,12 +1,15 @@
 #include "ui/FormTool.h"
-#include "audio/MixerControls.h"
+#include "audio/AudioRuntime.h"
 #include "support/Controls.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -30,8 +33,8 @@ protected:
         QApplication::sendEvent(box, &out);
     }
 
-    MixerControls controls;
-    TFormTool page{controls};
+    AudioRuntime runtime;
+    TFormTool page{runtime};
 };
 
 } // namespace
@@ -86,4 +89,26 @@ TEST_F(FormToolTest, SaveNowAsksTheWindow) {
     EXPECT_EQ(button->text(), QStringLiteral("今すぐ設定保存"));
     button->click();
     EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(FormToolTest, AgcAndOscillatorControls) {
+    ui<QCheckBox>("CheckAGC")->click();
+    EXPECT_TRUE(runtime.liveEffects().agcOn());
+    ui<QCheckBox>("CheckAGC")->click();
+    EXPECT_FALSE(runtime.liveEffects().agcOn());
+
+    auto* waves = ui<QComboBox>("ComboWaveType");
+    EXPECT_EQ(waves->count(), 6);
+    EXPECT_EQ(waves->currentText(), QStringLiteral("サイン波"));
+    EXPECT_EQ(ui<QLineEdit>("EditHz")->text(), QStringLiteral("440"));
+    EXPECT_EQ(ui<QSlider>("TrackWaveVol")->value(), 50);
+    auto* onOff = ui<QToolButton>("SpeedButton1");
+    EXPECT_EQ(onOff->text(), QStringLiteral("オシレータ ON/OFF"));
+    // While the tone is on, its frequency and waveform stay as they were started.
+    onOff->click();
+    EXPECT_FALSE(ui<QLineEdit>("EditHz")->isEnabled());
+    EXPECT_FALSE(waves->isEnabled());
+    onOff->click();
+    EXPECT_TRUE(ui<QLineEdit>("EditHz")->isEnabled());
+    EXPECT_TRUE(waves->isEnabled());
 }

@@ -73,7 +73,7 @@ protected:
     TFormStream stream;
     TFormInternal internal{controls};
     TFormEffect effect{runtime};
-    TFormTool tool{controls};
+    TFormTool tool{runtime};
 };
 
 } // namespace
