@@ -5,6 +5,9 @@
 # process started here, which cleanup stops on exit.
 started=()
 
+# shellcheck source=tools/icecast_config.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/icecast_config.sh"
+
 log() { printf '[bench] %s\n' "$*" >&2; }
 
 # Collects pid and every descendant, by walking the parent links in /proc/*/stat.
@@ -105,24 +108,7 @@ start_icecast() {
   fi
   port=$(free_port_pair)
   [ -n "$port" ] || fail "no free port pair"
-  cat >"$folder/icecast.xml" <<EOF
-<icecast>
-  <location>bench</location><admin>bench@localhost</admin>
-  <hostname>127.0.0.1</hostname>
-  <limits><clients>100</clients><sources>20</sources><queue-size>1048576</queue-size>
-    <client-timeout>30</client-timeout><header-timeout>15</header-timeout>
-    <source-timeout>10</source-timeout><burst-size>65535</burst-size></limits>
-  <authentication><source-password>$source_password</source-password>
-    <relay-password>$source_password</relay-password>
-    <admin-user>admin</admin-user><admin-password>bench-admin-secret</admin-password></authentication>
-  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address>
-    <shoutcast-mount>/live.mp3</shoutcast-mount></listen-socket>
-  <paths><basedir>$folder</basedir><logdir>$folder/log</logdir><pidfile>$folder/icecast.pid</pidfile>
-    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
-  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>
-  <security><chroot>0</chroot>$owner</security>
-</icecast>
-EOF
+  write_icecast_config "$folder" "$owner" bench
   icecast2 -c "$folder/icecast.xml" >"$folder/server.out" 2>&1 &
   started+=($!)
   for _ in $(seq 50); do

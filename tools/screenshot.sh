@@ -17,6 +17,9 @@ source_password=screenshot-source-secret
 mount=/live.mp3
 client_height=463 # the main window's client area; the menu bar takes the rest of its height
 
+# shellcheck source=tools/icecast_config.sh
+. "$repo/tools/icecast_config.sh"
+
 work=$(mktemp -d /tmp/velmaru-screenshot-XXXXXX)
 started=() # every process started here, stopped in reverse order on exit
 
@@ -93,27 +96,6 @@ EOF
 }
 
 # --- Icecast 2 on a free 127.0.0.1 port; port + 1 is its SHOUTcast port, so both must be free.
-write_icecast_config() {
-  local folder=$1 owner=$2
-  cat >"$folder/icecast.xml" <<EOF
-<icecast>
-  <location>screenshot</location><admin>screenshot@localhost</admin>
-  <hostname>127.0.0.1</hostname>
-  <limits><clients>100</clients><sources>20</sources><queue-size>1048576</queue-size>
-    <client-timeout>30</client-timeout><header-timeout>15</header-timeout>
-    <source-timeout>10</source-timeout><burst-size>65535</burst-size></limits>
-  <authentication><source-password>$source_password</source-password>
-    <relay-password>$source_password</relay-password>
-    <admin-user>admin</admin-user><admin-password>screenshot-admin-secret</admin-password></authentication>
-  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address>
-    <shoutcast-mount>/live.mp3</shoutcast-mount></listen-socket>
-  <paths><basedir>$folder</basedir><logdir>$folder/log</logdir><pidfile>$folder/icecast.pid</pidfile>
-    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
-  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>
-  <security><chroot>0</chroot>$owner</security>
-</icecast>
-EOF
-}
 
 start_icecast() {
   local folder=$work/icecast owner="" attempt pid
@@ -128,7 +110,7 @@ start_icecast() {
   for attempt in $(seq 5); do
     port=$((20000 + RANDOM % 40000))
     if ! port_is_free "$port" || ! port_is_free $((port + 1)); then continue; fi
-    write_icecast_config "$folder" "$owner"
+    write_icecast_config "$folder" "$owner" screenshot
     icecast2 -c "$folder/icecast.xml" >"$folder/server.out" 2>&1 &
     pid=$!
     for _ in $(seq 50); do
