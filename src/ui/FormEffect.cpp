@@ -18,7 +18,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
-#include <algorithm>
 
 namespace velmaru {
 namespace {
@@ -82,17 +81,17 @@ void TFormEffect::buildEffects() {
         button->setText(QString::fromUtf8(design.caption));
         showSounding(button, false);
         // Held: sounds while the mouse button is down. Latched ("ロックオン"): each click toggles.
-        connect(button, &QToolButton::pressed, this, [this, button] {
+        connect(button, &QToolButton::pressed, this, [this, i] {
             if (!CheckFXLock->isChecked())
-                switchEffect(button, true);
+                switchEffect(i, true);
         });
-        connect(button, &QToolButton::released, this, [this, button] {
+        connect(button, &QToolButton::released, this, [this, i] {
             if (!CheckFXLock->isChecked())
-                switchEffect(button, false);
+                switchEffect(i, false);
         });
-        connect(button, &QToolButton::toggled, this, [this, button](bool down) {
+        connect(button, &QToolButton::toggled, this, [this, i](bool down) {
             if (CheckFXLock->isChecked())
-                switchEffect(button, down);
+                switchEffect(i, down);
         });
         FEffectButtons[i] = button;
     }
@@ -101,20 +100,19 @@ void TFormEffect::buildEffects() {
     connect(CheckFXLock, &QCheckBox::toggled, this, &TFormEffect::CheckFXLockClick);
 }
 
-void TFormEffect::switchEffect(QToolButton* button, bool on) {
-    const auto index = static_cast<std::size_t>(
-        std::find(FEffectButtons.begin(), FEffectButtons.end(), button) - FEffectButtons.begin());
+void TFormEffect::switchEffect(std::size_t index, bool on) {
     FRuntime.setLiveEffect(kEffectButtons.at(index).effect, on);
-    showSounding(button, on);
+    showSounding(FEffectButtons.at(index), on);
 }
 
 // Every button goes up; they latch while locked, and every effect stops when unlocked.
 void TFormEffect::CheckFXLockClick(bool locked) {
-    for (QToolButton* button : FEffectButtons) {
+    for (std::size_t i = 0; i < FEffectButtons.size(); ++i) {
+        QToolButton* button = FEffectButtons[i];
         const QSignalBlocker quiet(button);
         button->setChecked(false);
         button->setCheckable(locked);
-        switchEffect(button, false);
+        switchEffect(i, false);
     }
 }
 

@@ -57,7 +57,7 @@ private:
     void buildPresets(QWidget* group);
     void buildPreamp();
     void CheckFXLockClick(bool locked);
-    void switchEffect(QToolButton* button, bool on);
+    void switchEffect(std::size_t index, bool on);
     void sendBands();
     void BitLoadClick();
     void BitAddClick();
