@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(
-  cmake ninja-build g++ pkg-config clang-format ccache
+  cmake ninja-build g++ clang pkg-config clang-format ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libpulse-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
@@ -112,10 +112,13 @@ case "${1:-}" in
     build build-asan Debug "" -DVELMARU_SANITIZE=ON
     # ThreadSanitizer: only the tests of the folders that run threads.
     build build-tsan Debug tsan_tests -DVELMARU_TSAN=ON
+    # libFuzzer: the parsers of what servers send, fuzzed briefly each round.
+    build build-fuzz Debug fuzzers -DVELMARU_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
     status=0
     ctest --test-dir build --output-on-failure || status=1
     ctest --test-dir build-asan --output-on-failure -L 'unit|program' || status=1
     ctest --test-dir build-tsan --output-on-failure || status=1
+    ctest --test-dir build-fuzz --output-on-failure -L fuzz || status=1
     exit $status
     ;;
   *)
