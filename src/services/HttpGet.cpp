@@ -102,4 +102,8 @@ QByteArray httpUrl(const QString& host, int port, const QByteArray& target) {
            target;
 }
 
+QByteArray serviceUrl(const QString& hostAndPort, const QByteArray& target) {
+    return "http://" + hostAndPort.toUtf8() + target;
+}
+
 } // namespace velmaru

@@ -42,5 +42,7 @@ HttpGetReply httpGet(const HttpGetRequest& request);
 
 // "http://host:port" + target; an IPv6 literal gets its brackets.
 QByteArray httpUrl(const QString& host, int port, const QByteArray& target);
+// "http://" + a host of the service configuration (which may name a port: "host:8080") + target.
+QByteArray serviceUrl(const QString& hostAndPort, const QByteArray& target);
 
 } // namespace velmaru

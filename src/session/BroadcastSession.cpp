@@ -129,6 +129,7 @@ void BroadcastSession::startChecked() {
         throw std::runtime_error(message(u"MSG_ALREADY_START").toStdString());
 
     BroadcastInputs inputs = FInputs();
+    FOffline = inputs.offline;
     SessionFields& fields = inputs.fields;
     if (!prepareMount(fields))
         return;

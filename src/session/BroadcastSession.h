@@ -93,6 +93,9 @@ public:
 
     State state() const { return FState; }
     bool onAir() const;
+    // The broadcast under way (connecting, on air or counting down) was started in the offline test
+    // mode: nothing may be sent to the real server or the directory meanwhile.
+    bool offlineTest() const { return FOffline && FState != State::Idle; }
     const StatusFigures& status() const { return FStatus; }
     // When the last start completed (the listener monitor shows the time on air from it).
     QDateTime broadcastStartTime() const { return FBroadcastStartTime; }
@@ -157,6 +160,7 @@ private:
     bool FManualDisconnect = false;
     bool FClosing = false;
     bool FRelief = false;
+    bool FOffline = false;
     State FState = State::Idle;
     StatusFigures FStatus;
     QDateTime FBroadcastStartTime;

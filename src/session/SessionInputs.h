@@ -34,6 +34,8 @@ struct BroadcastInputs {
     StreamChoice stream;
     RecordingChoice recording;
     ReconnectSettings reconnect;
+    // "オフラインモード": the broadcast goes to the program's own local test server.
+    bool offline = false;
 };
 
 } // namespace velmaru

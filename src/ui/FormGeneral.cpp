@@ -279,6 +279,10 @@ void TFormGeneral::collect(Settings& settings) const {
     program.publicServer = CheckPublicServer->isChecked();
 }
 
+bool TFormGeneral::offlineMode() const {
+    return SpeedOfflineMode->isChecked();
+}
+
 SessionFields TFormGeneral::sessionFields() const {
     SessionFields d;
     d.DTitle = programProperties->value(u"Title");

@@ -50,6 +50,7 @@ public:
 
     // What a broadcast announces and where it goes, as the page shows it now.
     SessionFields sessionFields() const;
+    bool offlineMode() const;
     // A broadcast's start completes or changes the mount point.
     void setMount(const QString& mount);
     int masterVolumePosition() const;

@@ -73,7 +73,7 @@ void MainWindow::buildSession() {
 
 BroadcastInputs MainWindow::broadcastInputs() const {
     return {FormGeneral->sessionFields(), FormStream->streamChoice(), FormStream->recording(),
-            FormAdvance->reconnectPolicy()};
+            FormAdvance->reconnectPolicy(), FormGeneral->offlineMode()};
 }
 
 bool MainWindow::answerPrompt(const SessionPrompt& prompt) {

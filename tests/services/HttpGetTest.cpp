@@ -125,4 +125,5 @@ TEST(HttpGet, GivesUpWhenCancelledOrTooSlow) {
 TEST(HttpGet, BracketsIpv6Literals) {
     EXPECT_EQ(httpUrl(QStringLiteral("::1"), 8000, "/a"), "http://[::1]:8000/a");
     EXPECT_EQ(httpUrl(QStringLiteral("radio.example"), 80, "/"), "http://radio.example:80/");
+    EXPECT_EQ(serviceUrl(QStringLiteral("127.0.0.1:8080"), "/stats"), "http://127.0.0.1:8080/stats");
 }
