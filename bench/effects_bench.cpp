@@ -24,21 +24,28 @@ namespace block = velmaru::audio_block;
 using velmaru::bench::kBlocks;
 using velmaru::bench::kBlockSeconds;
 
-// Everything the pages can switch on at once: the five effects, every equalizer band away from
-// flat (no band skipped) and the gain control.
-void BM_FullLiveChainBlock(benchmark::State& state) {
+using velmaru::AudioEffect;
+
+// Every effect the pages can switch on, the equalizer with every band away from flat (no band
+// skipped).
+std::vector<std::shared_ptr<AudioEffect>> everyEffect() {
+    using namespace velmaru;
+    return {std::make_shared<ChorusEffect>(),
+            std::make_shared<DistortionEffect>(),
+            std::make_shared<EchoEffect>(),
+            std::make_shared<GargleEffect>(),
+            std::make_shared<ReverbEffect>(),
+            std::make_shared<EqualizerEffect>(EqualizerEffect::Gains{6, 4, 2, -2, -4, 3, 5, -6, 8, -3}),
+            std::make_shared<DynamicAmpEffect>()};
+}
+
+void runChain(benchmark::State& state, const std::vector<std::shared_ptr<AudioEffect>>& effects) {
     using namespace velmaru;
     const std::vector<std::int16_t> input = velmaru::bench::liveInput(5000.0, false);
     std::vector<std::int16_t> work(block::kCaptureFrames * block::kChannels);
     EffectChain chain;
-    chain.attach(std::make_shared<ChorusEffect>(), 0);
-    chain.attach(std::make_shared<DistortionEffect>(), 0);
-    chain.attach(std::make_shared<EchoEffect>(), 0);
-    chain.attach(std::make_shared<GargleEffect>(), 0);
-    chain.attach(std::make_shared<ReverbEffect>(), 0);
-    chain.attach(std::make_shared<EqualizerEffect>(EqualizerEffect::Gains{6, 4, 2, -2, -4, 3, 5, -6, 8, -3}),
-                 0);
-    chain.attach(std::make_shared<DynamicAmpEffect>(), 0);
+    for (const auto& effect : effects)
+        chain.attach(effect, 0);
     std::size_t next = 0;
     for (auto _ : state) {
         const auto* from = input.data() + next * work.size();
@@ -54,7 +61,18 @@ void BM_FullLiveChainBlock(benchmark::State& state) {
     state.counters["x_realtime"] =
         benchmark::Counter(kBlockSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_FullLiveChainBlock(benchmark::State& state) {
+    runChain(state, everyEffect());
+}
 BENCHMARK(BM_FullLiveChainBlock);
+
+// Where the chain's time goes: one effect alone, in the chain's order (chorus, distortion, echo,
+// gargle, reverb, equalizer, gain control).
+void BM_OneEffectBlock(benchmark::State& state) {
+    runChain(state, {everyEffect()[static_cast<std::size_t>(state.range(0))]});
+}
+BENCHMARK(BM_OneEffectBlock)->DenseRange(0, 6);
 
 } // namespace
 

@@ -45,18 +45,25 @@ public:
     explicit DelayBank(std::size_t longestDelay) {
         while (FCapacity <= longestDelay + 1)
             FCapacity *= 2;
-        FBuffer.assign(Lines * FCapacity, 0.0);
+        FStride = FCapacity + kStagger;
+        FBuffer.assign(Lines * FStride, 0.0);
     }
 
     // The sample stored in `line` `delay` samples ago (1 = before the last advance()).
     double at(std::size_t line, std::size_t delay) const {
-        return FBuffer[line * FCapacity + ((FWrite - delay) & (FCapacity - 1))];
+        return FBuffer[line * FStride + ((FWrite - delay) & (FCapacity - 1))];
     }
-    void store(std::size_t line, double sample) { FBuffer[line * FCapacity + FWrite] = sample; }
+    void store(std::size_t line, double sample) { FBuffer[line * FStride + FWrite] = sample; }
     void advance() { FWrite = (FWrite + 1) & (FCapacity - 1); }
 
 private:
+    // Lines a power of two apart would put every line's write position into the same cache set,
+    // and the lines would evict each other at every sample: each line starts a few cache lines
+    // further on.
+    static constexpr std::size_t kStagger = 24;
+
     std::size_t FCapacity = 1;
+    std::size_t FStride = 1;
     std::vector<double> FBuffer;
     std::size_t FWrite = 0;
 };

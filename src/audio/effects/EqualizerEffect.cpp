@@ -13,6 +13,23 @@ namespace {
 // the design divides by zero); it is left out.
 constexpr double kHighestCentre = 0.45;
 
+// The sections in series over a block. Processors with fused multiply-add run a clone that uses it
+// (this file is compiled with contraction allowed); the others the plain build.
+__attribute__((target_clones("fma", "default"))) void runSections(std::int16_t* samples, std::size_t frames,
+                                                                  int channels, int worked,
+                                                                  const effects::BiquadCoefficients* sections,
+                                                                  effects::BiquadPairState* states,
+                                                                  std::size_t active) {
+    for (std::size_t f = 0; f < frames; ++f) {
+        std::int16_t* frame = samples + f * static_cast<std::size_t>(channels);
+        effects::SamplePair x = effects::loadPair(frame, worked);
+        for (std::size_t s = 0; s < active; ++s)
+            x = states[s].runPeaking(sections[s], x);
+        for (int c = 0; c < worked; ++c)
+            frame[c] = levels::toSample(x[c]);
+    }
+}
+
 } // namespace
 
 EqualizerEffect::EqualizerEffect(Gains gains, double sampleRate) : FSampleRate(sampleRate) {
@@ -62,14 +79,7 @@ void EqualizerEffect::process(std::int16_t* samples, std::size_t frames, int cha
     const int worked = effects::workedChannels(channels);
     if (FActive == 0 || worked == 0)
         return;
-    for (std::size_t f = 0; f < frames; ++f) {
-        std::int16_t* frame = samples + f * static_cast<std::size_t>(channels);
-        effects::SamplePair x = effects::loadPair(frame, worked);
-        for (std::size_t s = 0; s < FActive; ++s)
-            x = FStates[s].run(FSections[s], x);
-        for (int c = 0; c < worked; ++c)
-            frame[c] = levels::toSample(x[c]);
-    }
+    runSections(samples, frames, channels, worked, FSections.data(), FStates.data(), FActive);
 }
 
 } // namespace velmaru

@@ -29,7 +29,6 @@ public:
 
 private:
     void design();
-    template <int Channels> void run(std::int16_t* samples, std::size_t frames, int stride);
 
     double FSampleRate;
     std::array<std::atomic<int>, kBands> FGains;

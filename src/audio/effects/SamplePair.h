@@ -20,6 +20,13 @@ struct BiquadPairState {
         s2 = k.b2 * x - k.a2 * y;
         return y;
     }
+    // A peaking section (b1 = a1) in one multiplication less.
+    SamplePair runPeaking(const BiquadCoefficients& k, SamplePair x) {
+        const SamplePair y = k.b0 * x + s1;
+        s1 = k.a1 * (x - y) + s2;
+        s2 = k.b2 * x - k.a2 * y;
+        return y;
+    }
 };
 
 inline SamplePair loadPair(const std::int16_t* frame, int worked) {
