@@ -7,8 +7,9 @@
 # set up by this script.
 #
 # Usage: bench/broadcast_cpu.sh [path/to/velmaru]   (default: build/bin/velmaru next to this folder)
+# BENCH_SOURCE=music plays a broadband clip instead of the tone (see start_music).
 # BENCH_SECONDS sets the measured time per round (default 60); BENCH_ROUNDS the number of rounds
-# (default 3); BENCH_PROGRAMS picks some of "velmaru-hidden velmaru-shown velmaru-lame-hidden
+# (default 3); BENCH_PROGRAMS picks some of "velmaru-hidden velmaru-effects-hidden velmaru-shown velmaru-lame-hidden
 # velmaru-heaac-hidden velmaru-opus-hidden darkice darkice-opus butt butt-opus" (default all). The table gives each program's median round. BENCH_KEEP=1 keeps the
 # work folder with every program's log.
 # DarkIce and BUTT come from Debian; a missing one is installed with apt-get when running as root,
@@ -23,7 +24,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 velmaru=${1:-$here/../build/bin/velmaru}
 seconds=${BENCH_SECONDS:-60}
-programs=${BENCH_PROGRAMS:-velmaru-hidden velmaru-shown velmaru-lame-hidden velmaru-heaac-hidden velmaru-opus-hidden darkice darkice-opus butt butt-opus}
+programs=${BENCH_PROGRAMS:-velmaru-hidden velmaru-effects-hidden velmaru-shown velmaru-lame-hidden velmaru-heaac-hidden velmaru-opus-hidden darkice darkice-opus butt butt-opus}
 rounds=${BENCH_ROUNDS:-3}
 source_password=bench-source-secret
 ticks_per_second=$(getconf CLK_TCK)
@@ -68,6 +69,22 @@ start_tone() {
 load-module module-sine sink=bench_tone frequency=1000 rate=44100
 load-module module-loopback source=bench_silence sink=bench_tone latency_msec=150 source_dont_move=true sink_dont_move=true"
   sleep 2.5 # the loopback takes hold only once the sink's first 2 s are rendered
+}
+
+# --- BENCH_SOURCE=music: a pure tone is the cheapest thing an MP3 encoder can meet, and an effect
+# that adds harmonics makes the encoder's work grow. For rows that change the sound, every program
+# gets a broadband signal instead: a 20 s clip of three swelling chord tones over pink noise, made
+# once by ffmpeg and played into the tone sink in a loop at its own pace.
+start_music() {
+  start_pulse ""
+  ffmpeg -loglevel error -f lavfi -i "aevalsrc=0.2*sin(2*PI*220*t)*(0.6+0.4*sin(2*PI*0.5*t))+0.15*sin(2*PI*277*t)+0.12*sin(2*PI*330*t)*(0.5+0.5*sin(2*PI*3*t))|0.18*sin(2*PI*220*t)+0.15*sin(2*PI*330*t)+0.1*sin(2*PI*440*t)*(0.6+0.4*sin(2*PI*0.7*t)):s=44100:d=20" \
+    -f lavfi -i "anoisesrc=color=pink:amplitude=0.15:d=20:r=44100" \
+    -filter_complex "[1]aformat=channel_layouts=mono,pan=stereo|c0=c0|c1=c0[n];[0][n]amix=inputs=2:normalize=0" \
+    -ar 44100 -ac 2 "$work/music.wav" || fail "ffmpeg could not make the music clip"
+  ffmpeg -loglevel error -re -stream_loop -1 -i "$work/music.wav" -f pulse -device bench_tone bench-music \
+    >"$work/music.log" 2>&1 &
+  started+=($!)
+  sleep 1
 }
 
 # Bytes Icecast has taken in on a mount so far, to confirm each program really sends 128 kbps.
@@ -191,7 +208,7 @@ EOF
 for tool in pulseaudio pactl icecast2 Xvfb xdotool xdpyinfo curl jq python3 iconv; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
-start_tone
+if [ "${BENCH_SOURCE:-tone}" = music ]; then start_music; else start_tone; fi
 start_icecast
 start_x
 log "PulseAudio tone, Icecast on 127.0.0.1:$port, X on $DISPLAY; $seconds s per round"
@@ -208,6 +225,7 @@ wanted_any butt butt-opus && { ensure_package butt && have_butt=yes || log "SKIP
 for ((round = 1; round <= rounds; round++)); do
   log "round $round of $rounds"
   wanted velmaru-hidden && start_velmaru velmaru-hidden no acm
+  wanted velmaru-effects-hidden && start_velmaru velmaru-effects-hidden no acm-effects
   wanted velmaru-lame-hidden && start_velmaru velmaru-lame-hidden no lame
   wanted velmaru-heaac-hidden && start_velmaru velmaru-heaac-hidden no heaac
   wanted velmaru-opus-hidden && start_velmaru velmaru-opus-hidden no opus
@@ -248,6 +266,7 @@ ratio() {
 }
 echo
 ratio velmaru-hidden darkice
+ratio velmaru-effects-hidden darkice
 ratio velmaru-lame-hidden darkice
 ratio velmaru-shown butt
 ratio velmaru-opus-hidden darkice-opus

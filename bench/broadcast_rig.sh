@@ -154,15 +154,37 @@ velmaru_window() { # pid
   done | head -n 1
 }
 
+# Every live effect on, by the DJ's clicks: the effects page's ロックオン, then chorus, distortion,
+# reverb, echo and tremolo latched, "使用する" for the equalizer (its bands come from settings.ini),
+# and the tool page's AGC. Window coordinates of the rows and buttons as laid out by the program.
+switch_every_effect_on() { # window
+  local xy
+  xdotool mousemove --window "$1" 240 207 click 1 # page row "ライブエフェクト"
+  sleep 0.5
+  for xy in "697 88" "380 88" "448 88" "516 88" "584 88" "652 88" "355 155"; do
+    xdotool mousemove --window "$1" $xy click 1
+    sleep 0.2
+  done
+  xdotool mousemove --window "$1" 240 343 click 1 # page row "ツール"
+  sleep 0.5
+  xdotool mousemove --window "$1" 615 327 click 1 # "AGC"
+  sleep 0.2
+}
+
 # start_velmaru NAME SHOWN ENGINE: ENGINE "acm" is the in-process MP3 encoder (profile 17 is
-# 44,100 Hz, 128 kbps, stereo), "lame" the LAME encoder run as a child process, "heaac" the AAC
-# bridge making HE-AAC at 64 kbps, "opus" opusenc at 96 kbps (its mount gains ".ogg"). The hidden ones go on
-# air first and are unmapped, so that the click always finds the window it is meant for.
+# 44,100 Hz, 128 kbps, stereo), "acm-effects" the same with every live effect on, "lame" the LAME
+# encoder run as a child process, "heaac" the AAC bridge making HE-AAC at 64 kbps, "opus" opusenc at
+# 96 kbps (its mount gains ".ogg"). The hidden ones go on air first and are unmapped, so that the
+# click always finds the window it is meant for.
 start_velmaru() {
   local name=$1 shown=$2 engine=$3 mount=/$1-$round folder=$work/$1-$round window="" acm=0 lame=0
-  local formats='UseMP3=1\r\nUseOgg=0\r\nUseAAC=0'
+  local formats='UseMP3=1\r\nUseOgg=0\r\nUseAAC=0' equalizer=''
   case $engine in
     acm) acm=1 ;;
+    acm-effects)
+      acm=1
+      equalizer='[LiveSettings]\r\nUseEq=1\r\n[LiveEq]\r\n1=-6\r\n2=-4\r\n3=-2\r\n4=2\r\n5=4\r\n6=-3\r\n7=-5\r\n8=6\r\n9=-8\r\n10=3\r\n'
+      ;;
     lame) lame=1 ;;
     heaac) formats='UseMP3=0\r\nUseOgg=0\r\nUseAAC=1' ;;
     opus) formats='UseMP3=0\r\nUseOgg=1\r\nUseAAC=0' ;;
@@ -171,7 +193,7 @@ start_velmaru() {
   cp -r "$(dirname "$velmaru")"/{*.ini,encoder,sound} "$folder/" 2>/dev/null
   cp "$velmaru" "$folder/velmaru"
   rm -f "$folder/settings.ini"
-  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\n'"$formats"'\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n[OggEncode]\r\nOggCodec=1\r\nOpusBitrate=96\r\n[AACEncode]\r\nBitrate=64\r\nType=0\r\n' \
+  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\n'"$formats"'\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n[OggEncode]\r\nOggCodec=1\r\nOpusBitrate=96\r\n[AACEncode]\r\nBitrate=64\r\nType=0\r\n'"$equalizer" \
     "$port" "$(printf %s "$source_password" | base64)" "$mount" "$lame" "$acm" | iconv -f UTF-8 -t CP932 >"$folder/settings.ini"
   (cd "$folder" && exec ./velmaru) >"$folder/run.log" 2>&1 &
   local pid=$!
@@ -187,6 +209,7 @@ start_velmaru() {
   xdotool mousemove --window "$window" $((16 + 64)) $((21 + 348 + 16)) click 1
   [ "$engine" = opus ] && mount=$mount.ogg
   wait_for_mount "$mount" || fail "$name: $mount not on air within 30 s ($(tail -5 "$folder/run.log"))"
+  [ "$engine" = acm-effects ] && switch_every_effect_on "$window"
   if [ "$shown" = no ]; then
     xdotool windowunmap --sync "$window"
     [ -z "$(velmaru_window "$pid")" ] || log "WARNING: $name: the main window is still mapped"

@@ -20,6 +20,10 @@ ChorusEffect::ChorusEffect(ChorusParameters parameters)
                                                               effects::DelayLine(longestDelay(parameters))} {}
 
 void ChorusEffect::process(std::int16_t* samples, std::size_t frames, int channels) {
+    run(samples, frames, channels);
+}
+
+VELMARU_EFFECT_LOOP void ChorusEffect::run(std::int16_t* samples, std::size_t frames, int channels) {
     const int worked = effects::workedChannels(channels);
     const double wet = FParameters.wetPercent / 100.0;
     const double depth = FParameters.depthPercent / 100.0;

@@ -25,6 +25,8 @@ public:
     void process(std::int16_t* samples, std::size_t frames, int channels) override;
 
 private:
+    // The block loop (virtual functions cannot have clones per processor).
+    void run(std::int16_t* samples, std::size_t frames, int channels);
     ChorusParameters FParameters;
     double FCentre; // delay at the middle of the sweep, in samples
     effects::QuadratureLfo FLfo;

@@ -33,6 +33,10 @@ DistortionEffect::DistortionEffect(DistortionParameters parameters)
                                                   parameters.postEqBandwidthHz)) {}
 
 void DistortionEffect::process(std::int16_t* samples, std::size_t frames, int channels) {
+    run(samples, frames, channels);
+}
+
+VELMARU_EFFECT_LOOP void DistortionEffect::run(std::int16_t* samples, std::size_t frames, int channels) {
     const int worked = effects::workedChannels(channels);
     if (worked == 0)
         return;

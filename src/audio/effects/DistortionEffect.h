@@ -22,6 +22,8 @@ public:
     void process(std::int16_t* samples, std::size_t frames, int channels) override;
 
 private:
+    // The block loop (virtual functions cannot have clones per processor).
+    void run(std::int16_t* samples, std::size_t frames, int channels);
     double FDrive;
     double FOutput; // the gain, divided by the clipper's value at full drive
     effects::BiquadCoefficients FPre;

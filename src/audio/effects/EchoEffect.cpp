@@ -21,6 +21,10 @@ EchoEffect::EchoEffect(EchoParameters parameters)
       FLines{effects::DelayLine(FDelays[0]), effects::DelayLine(FDelays[1])} {}
 
 void EchoEffect::process(std::int16_t* samples, std::size_t frames, int channels) {
+    run(samples, frames, channels);
+}
+
+VELMARU_EFFECT_LOOP void EchoEffect::run(std::int16_t* samples, std::size_t frames, int channels) {
     const int worked = effects::workedChannels(channels);
     const double wet = FParameters.wetPercent / 100.0;
     const double feedback = FParameters.feedbackPercent / 100.0;

@@ -22,6 +22,8 @@ public:
     void process(std::int16_t* samples, std::size_t frames, int channels) override;
 
 private:
+    // The block loop (virtual functions cannot have clones per processor).
+    void run(std::int16_t* samples, std::size_t frames, int channels);
     EchoParameters FParameters;
     std::array<std::size_t, 2> FDelays;
     std::array<effects::DelayLine, 2> FLines;

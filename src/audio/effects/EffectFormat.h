@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+// The hot loop of an effect: processors with fused multiply-add run a clone that uses it (the
+// effects are compiled with contraction allowed; a rounding step fewer, never a worse result), the
+// others the plain build. Helpers it calls are inlined into each clone.
+#define VELMARU_EFFECT_LOOP __attribute__((target_clones("fma", "default")))
+#define VELMARU_EFFECT_INLINE __attribute__((always_inline)) inline
+
 // What every live effect is built for: the capture format of the program.
 namespace velmaru::effects {
 

@@ -13,13 +13,10 @@ namespace {
 // the design divides by zero); it is left out.
 constexpr double kHighestCentre = 0.45;
 
-// The sections in series over a block. Processors with fused multiply-add run a clone that uses it
-// (this file is compiled with contraction allowed); the others the plain build.
-__attribute__((target_clones("fma", "default"))) void runSections(std::int16_t* samples, std::size_t frames,
-                                                                  int channels, int worked,
-                                                                  const effects::BiquadCoefficients* sections,
-                                                                  effects::BiquadPairState* states,
-                                                                  std::size_t active) {
+// The sections in series over a block.
+VELMARU_EFFECT_LOOP void runSections(std::int16_t* samples, std::size_t frames, int channels, int worked,
+                                     const effects::BiquadCoefficients* sections,
+                                     effects::BiquadPairState* states, std::size_t active) {
     for (std::size_t f = 0; f < frames; ++f) {
         std::int16_t* frame = samples + f * static_cast<std::size_t>(channels);
         effects::SamplePair x = effects::loadPair(frame, worked);

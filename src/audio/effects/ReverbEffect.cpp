@@ -30,7 +30,7 @@ ReverbEffect::ReverbEffect(ReverbParameters parameters)
         FFeedback[p] = effects::SamplePair{feedback(2 * p), feedback(2 * p + 1)};
 }
 
-double ReverbEffect::combs(double x) {
+VELMARU_EFFECT_INLINE double ReverbEffect::combs(double x) {
     const double damping = FParameters.damping;
     const double in = x * kCombInput;
     effects::SamplePair sum{};
@@ -47,7 +47,7 @@ double ReverbEffect::combs(double x) {
     return sum[0] + sum[1];
 }
 
-effects::SamplePair ReverbEffect::smear(effects::SamplePair x) {
+VELMARU_EFFECT_INLINE effects::SamplePair ReverbEffect::smear(effects::SamplePair x) {
     for (std::size_t i = 0; i < kAllPasses; ++i) {
         const effects::SamplePair delayed{FAllPasses.at(2 * i, kAllPassDelays[i]),
                                           FAllPasses.at(2 * i + 1, kAllPassDelays[i] + kRightSpread)};
@@ -61,6 +61,10 @@ effects::SamplePair ReverbEffect::smear(effects::SamplePair x) {
 }
 
 void ReverbEffect::process(std::int16_t* samples, std::size_t frames, int channels) {
+    run(samples, frames, channels);
+}
+
+VELMARU_EFFECT_LOOP void ReverbEffect::run(std::int16_t* samples, std::size_t frames, int channels) {
     const int worked = effects::workedChannels(channels);
     if (worked == 0)
         return;

@@ -26,6 +26,8 @@ public:
     void process(std::int16_t* samples, std::size_t frames, int channels) override;
 
 private:
+    // The block loop (virtual functions cannot have clones per processor).
+    void run(std::int16_t* samples, std::size_t frames, int channels);
     static constexpr std::size_t kCombs = 8;
     static constexpr std::size_t kAllPasses = 4;
 
