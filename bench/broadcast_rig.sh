@@ -7,6 +7,8 @@ started=()
 
 # shellcheck source=tools/icecast_config.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/icecast_config.sh"
+# shellcheck source=tools/private_pulse.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/private_pulse.sh"
 
 log() { printf '[bench] %s\n' "$*" >&2; }
 
@@ -60,25 +62,14 @@ fail() {
 # "bench_tone"; what a program plays goes to a null sink of its own, as a DJ's monitor goes to
 # speakers. start_pulse EXTRA: EXTRA holds the lines that feed the tone sink.
 start_pulse() {
-  mkdir -p "$work/pulse"
-  cat >"$work/pulse/private.pa" <<EOF
-load-module module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1
-load-module module-null-sink sink_name=bench_tone sink_properties='device.description="Bench Tone"'
-load-module module-null-sink sink_name=bench_speakers sink_properties='device.description="Bench Speakers"'
+  start_private_pulse "$work/pulse" "load-module module-null-sink sink_name=bench_tone sink_properties='device.description=\"Bench Tone\"'
+load-module module-null-sink sink_name=bench_speakers sink_properties='device.description=\"Bench Speakers\"'
 set-default-sink bench_speakers
 set-default-source bench_tone.monitor
-$1
-EOF
-  export PULSE_SERVER="unix:$work/pulse/native"
-  (cd "$work/pulse" && XDG_RUNTIME_DIR=$work/pulse HOME=$work/pulse PULSE_RUNTIME_PATH=$work/pulse \
-    exec pulseaudio --daemonize=no --system=no --exit-idle-time=-1 --realtime=no \
-    --high-priority=no --disable-shm=yes -n -F "$work/pulse/private.pa" >"$work/pulse/daemon.log" 2>&1) &
-  started+=($!)
-  for _ in $(seq 50); do
-    timeout 5 pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  timeout 5 pactl info >/dev/null 2>&1 || fail "PulseAudio did not start: $(cat "$work/pulse/daemon.log")"
+$1"
+  local up=$?
+  started+=("$private_pulse_pid")
+  [ "$up" -eq 0 ] || fail "PulseAudio did not start: $(cat "$work/pulse/daemon.log")"
 }
 
 # --- Icecast 2: the same private server as tests/rig/IcecastRig.h, on a free port pair.

@@ -19,6 +19,8 @@ client_height=463 # the main window's client area; the menu bar takes the rest o
 
 # shellcheck source=tools/icecast_config.sh
 . "$repo/tools/icecast_config.sh"
+# shellcheck source=tools/private_pulse.sh
+. "$repo/tools/private_pulse.sh"
 
 work=$(mktemp -d /tmp/velmaru-screenshot-XXXXXX)
 started=() # every process started here, stopped in reverse order on exit
@@ -72,27 +74,16 @@ port_is_free() {
 # --- PulseAudio: the default capture device is the monitor of a null sink playing a 1 kHz tone; a
 # loopback of silence into that sink makes it render in small steps instead of 2 s at a time.
 start_pulse() {
-  mkdir -p "$work/pulse"
-  cat >"$work/pulse/private.pa" <<EOF
-load-module module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1
-load-module module-null-sink sink_name=shot_tone sink_properties='device.description="Screenshot Tone"'
-load-module module-null-sink sink_name=shot_speakers sink_properties='device.description="Screenshot Speakers"'
+  start_private_pulse "$work/pulse" "load-module module-null-sink sink_name=shot_tone sink_properties='device.description=\"Screenshot Tone\"'
+load-module module-null-sink sink_name=shot_speakers sink_properties='device.description=\"Screenshot Speakers\"'
 load-module module-null-source source_name=shot_silence description='Screenshot Silence'
 set-default-sink shot_speakers
 set-default-source shot_tone.monitor
 load-module module-sine sink=shot_tone frequency=1000 rate=44100
-load-module module-loopback source=shot_silence sink=shot_tone latency_msec=150 source_dont_move=true sink_dont_move=true
-EOF
-  export PULSE_SERVER="unix:$work/pulse/native"
-  (cd "$work/pulse" && XDG_RUNTIME_DIR=$work/pulse HOME=$work/pulse PULSE_RUNTIME_PATH=$work/pulse \
-    exec pulseaudio --daemonize=no --system=no --exit-idle-time=-1 --realtime=no \
-    --high-priority=no --disable-shm=yes -n -F "$work/pulse/private.pa" >"$work/pulse/daemon.log" 2>&1) &
-  started+=($!)
-  for _ in $(seq 50); do
-    timeout 5 pactl info >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "PulseAudio did not start: $(cat "$work/pulse/daemon.log")"
+load-module module-loopback source=shot_silence sink=shot_tone latency_msec=150 source_dont_move=true sink_dont_move=true"
+  local up=$?
+  started+=("$private_pulse_pid")
+  [ "$up" -eq 0 ] || fail "PulseAudio did not start: $(cat "$work/pulse/daemon.log")"
 }
 
 # --- Icecast 2 on a free 127.0.0.1 port; port + 1 is its SHOUTcast port, so both must be free.
