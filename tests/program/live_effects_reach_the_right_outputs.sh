@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Whole program with a sound server: a 1 kHz tone is captured and broadcast (with the broadcast
+# recorded as WAV) to a stand-in server on loopback. The DJ then switches the live equalizer on
+# (its 1 kHz band at +12 dB comes from settings.ini) and the tool page's oscillator (440 Hz). The
+# recording of the broadcast must show the tone 12 dB louder after the switch and no 440 Hz; the
+# DJ's output device must carry the oscillator's 440 Hz.
+set -u
+program=$1
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+source_folder=$(dirname "$program")
+folder=$(mktemp -d)
+cp "$program" "$folder/"
+cp -r "$source_folder"/*.ini "$folder/"
+program="$folder/$(basename "$program")"
+. "$(dirname "$0")/lib.sh"
+. "$repo/tools/private_pulse.sh"
+
+server_log="$folder/server.log"
+extra_cleanup() {
+  kill "${server:-}" "${speakers:-}" 2>/dev/null
+  kill "${private_pulse_pid:-}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$folder"
+}
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The sound server: the default capture device is the monitor of a sink playing the tone at about
+# -24 dBFS (room for +12 dB), the default output device a sink of its own.
+start_private_pulse "$folder/pulse" "load-module module-null-sink sink_name=tone
+load-module module-null-sink sink_name=speakers
+set-default-source tone.monitor
+set-default-sink speakers
+load-module module-sine sink=tone frequency=1000 rate=44100" ||
+  fail "PulseAudio did not start: $(cat "$folder/pulse/daemon.log")"
+tone_input=$(pactl list short sink-inputs | awk '{ print $1; exit }')
+pactl set-sink-input-volume "$tone_input" 40%
+
+# A stand-in Icecast: accepts one source, answers it and reads what it sends, for at most 60 s.
+python3 - "$server_log" <<'PY' &
+import socket, sys, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+server.settimeout(0.2)
+end = time.time() + 60
+with open(sys.argv[1], "w") as log:
+    log.write("port %d\n" % server.getsockname()[1])
+    log.flush()
+    while time.time() < end:
+        try:
+            source, _ = server.accept()
+        except socket.timeout:
+            continue
+        source.settimeout(0.2)
+        head = b""
+        while b"\r\n\r\n" not in head and time.time() < end:
+            try:
+                head += source.recv(4096)
+            except socket.timeout:
+                pass
+        source.sendall(b"HTTP/1.0 200 OK\r\n\r\n")
+        log.write("connected\n")
+        log.flush()
+        while time.time() < end:
+            try:
+                if not source.recv(65536):
+                    break
+            except socket.timeout:
+                pass
+        break
+PY
+server=$!
+for _ in $(seq 50); do grep -q '^port' "$server_log" 2>/dev/null && break; sleep 0.1; done
+port=$(sed -n 's/^port //p' "$server_log")
+[ -n "$port" ] || fail "the stand-in server did not start"
+
+mkdir -p "$folder/recordings"
+rm -f "$folder/settings.ini"
+printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\n[Program]\r\nMount=/effects\r\n[Stream]\r\nUseMP3=1\r\nUseOgg=0\r\nUseAAC=0\r\nMP3UseLame=0\r\nMP3UseGogo=0\r\nMP3UseACM=1\r\nACMIndex=17\r\nWriteWave=1\r\nWriteFolder=%s\r\n[LiveEq]\r\n6=12\r\n' \
+  "$port" "$folder/recordings" >"$folder/settings.ini"
+
+start_display
+start_program
+# Window coordinates below the menu bar: 放送開始, the page rows, the buttons of the two pages.
+xdotool mousemove --window "$window" 80 388 click 1
+for _ in $(seq 100); do grep -q connected "$server_log" && break; sleep 0.1; done
+grep -q connected "$server_log" || fail "the program did not connect to the stand-in server"
+sleep 3 # the tone as captured
+xdotool mousemove --window "$window" 240 207 click 1 # page row "ライブエフェクト"
+sleep 0.5
+xdotool mousemove --window "$window" 355 155 click 1 # "使用する"
+sleep 1
+xdotool mousemove --window "$window" 240 343 click 1 # page row "ツール"
+sleep 0.5
+xdotool mousemove --window "$window" 467 361 click 1 # "オシレータ ON/OFF"
+sleep 0.5
+timeout 2 parec --device=speakers.monitor --rate=44100 --channels=2 --format=s16le --raw >"$folder/speakers.raw"
+sleep 0.5
+xdotool mousemove --window "$window" 80 417 click 1 # 放送終了
+sleep 1
+exit_by_menu
+
+python3 - "$folder/recordings" "$folder/speakers.raw" <<'PY' || exit 1
+import glob, math, struct, sys, wave
+
+def level_db(samples, rate, hz):
+    # Goertzel: the amplitude of one frequency, in dB of full scale.
+    k = 2.0 * math.cos(2.0 * math.pi * hz / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - k * s1 * s2
+    amplitude = 2.0 * math.sqrt(max(power, 0.0)) / len(samples)
+    return 20.0 * math.log10(max(amplitude, 1e-9) / 32768.0)
+
+def left(frames):
+    return [v for v in struct.unpack("<%dh" % (len(frames) // 2), frames)[0::2]]
+
+recordings = glob.glob(sys.argv[1] + "/*.wav")
+if not recordings:
+    sys.exit("FAIL: no WAV recording of the broadcast")
+with wave.open(recordings[0]) as w:
+    rate = w.getframerate()
+    samples = left(w.readframes(w.getnframes()))
+if len(samples) < 7 * rate:
+    sys.exit("FAIL: the recording is only %.1f s long" % (len(samples) / rate))
+before = samples[int(0.5 * rate):int(2.5 * rate)]
+after = samples[-int(2.0 * rate) - int(0.5 * rate):-int(0.5 * rate)]
+gain = level_db(after, rate, 1000) - level_db(before, rate, 1000)
+leak = level_db(after, rate, 440) - level_db(after, rate, 1000)
+print("1 kHz: %.1f dBFS before, %.1f dBFS with the equalizer (%+.1f dB); 440 Hz in the broadcast %.1f dB below the tone"
+      % (level_db(before, rate, 1000), level_db(after, rate, 1000), gain, -leak))
+if abs(gain - 12.0) > 1.5:
+    sys.exit("FAIL: the equalizer changed the captured tone by %+.1f dB instead of +12 dB" % gain)
+if leak > -50.0:
+    sys.exit("FAIL: the oscillator's tone reached the broadcast")
+
+with open(sys.argv[2], "rb") as f:
+    speakers = left(f.read())
+if len(speakers) < rate:
+    sys.exit("FAIL: nothing was recorded from the output device")
+tone = level_db(speakers[-rate:], rate, 440)
+print("440 Hz on the output device: %.1f dBFS" % tone)
+if tone < -40.0:
+    sys.exit("FAIL: the oscillator's tone did not reach the output device")
+PY
+echo "PASS: the equalizer shaped the broadcast and the oscillator played only on the output device"
