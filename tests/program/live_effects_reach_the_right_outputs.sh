@@ -17,9 +17,7 @@ program="$folder/$(basename "$program")"
 
 server_log="$folder/server.log"
 extra_cleanup() {
-  kill "${server:-}" "${speakers:-}" 2>/dev/null
-  kill "${private_pulse_pid:-}" 2>/dev/null
-  wait 2>/dev/null
+  kill "${server:-}" "${private_pulse_pid:-}" 2>/dev/null
   rm -rf "$folder"
 }
 fail() {
