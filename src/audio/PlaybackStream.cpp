@@ -92,6 +92,17 @@ void PlaybackStream::close() {
     FStream = nullptr;
 }
 
+void PlaybackStream::cutOver(const std::function<void()>& change) {
+    // The server's callbacks run with the lock held: none reads the source between the change and
+    // the flush.
+    const PulseConnection::Lock lock(*FConnection);
+    change();
+    if (!FStream || !active())
+        return;
+    if (pa_operation* flush = pa_stream_flush(FStream, nullptr, nullptr))
+        pa_operation_unref(flush);
+}
+
 void PlaybackStream::onStateChange(pa_stream* stream, void* userdata) {
     auto* self = static_cast<PlaybackStream*>(userdata);
     self->FActive.store(pa_stream_get_state(stream) == PA_STREAM_READY, std::memory_order_release);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,10 @@ public:
 
     // Once it returns the source is never read again.
     void close();
+    // Runs `change` (a restart or a stop of the source) and drops what the server still holds of
+    // the sound before it, as one step: the next thing the DJ hears is the changed sound, not the
+    // rest of the old one.
+    void cutOver(const std::function<void()>& change);
     // False once closed or once the device or the server went away.
     bool active() const { return FActive.load(std::memory_order_acquire); }
     const std::shared_ptr<AudioSource>& source() const { return FSource; }

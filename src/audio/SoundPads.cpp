@@ -50,12 +50,12 @@ bool SoundPads::load(int number, const QString& path) {
 
 void SoundPads::play(int number) {
     if (Pad* pad = padAt(number); pad && pad->source)
-        pad->source->play();
+        pad->output->cutOver([&source = *pad->source] { source.play(); });
 }
 
 void SoundPads::stop(int number) {
     if (Pad* pad = padAt(number); pad && pad->source)
-        pad->source->stop();
+        pad->output->cutOver([&source = *pad->source] { source.stop(); });
 }
 
 void SoundPads::setVolume(int number, double volume) {

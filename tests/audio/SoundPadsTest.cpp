@@ -104,7 +104,7 @@ TEST(SoundPads, WithoutAServerNothingLoadsAndEveryCallIsHarmless) {
 }
 
 // The pad's file must reach the DJ's output device: its monitor hears it after play, and falls
-// silent again after stop.
+// silent again after stop without playing out what the server had queued of it.
 class SoundPadsOnTheRig : public PulseRigFixture {};
 
 TEST_F(SoundPadsOnTheRig, APadsWaveFileReachesTheOutputDevicesMonitor) {
@@ -115,15 +115,21 @@ TEST_F(SoundPadsOnTheRig, APadsWaveFileReachesTheOutputDevicesMonitor) {
 
     const SoundServer server;
     std::atomic<int> peak{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<std::size_t> loudAfterStop{0}; // samples of both channels
     const auto capture =
-        server.openCapture("rig_out.monitor", [&peak](const std::uint8_t* data, std::size_t bytes) {
+        server.openCapture("rig_out.monitor", [&](const std::uint8_t* data, std::size_t bytes) {
             int loudest = 0;
+            std::size_t loud = 0;
             for (std::size_t i = 0; i + 1 < bytes; i += 2) {
                 std::int16_t sample = 0;
                 std::memcpy(&sample, data + i, sizeof sample);
                 loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+                loud += std::abs(static_cast<int>(sample)) > 1000 ? 1 : 0;
             }
             peak.store(loudest);
+            if (stopped.load())
+                loudAfterStop += loud;
         });
     ASSERT_TRUE(capture);
     SoundPads pads(&server);
@@ -144,7 +150,10 @@ TEST_F(SoundPadsOnTheRig, APadsWaveFileReachesTheOutputDevicesMonitor) {
     EXPECT_LT(peak.load(), 100);
     pads.play(3);
     EXPECT_TRUE(waitForPeak([](int p) { return p > 15000; }));
+    stopped = true;
     pads.stop(3);
     EXPECT_TRUE(waitForPeak([](int p) { return p < 100; }));
     EXPECT_FALSE(pads.playing(3));
+    // The monitor still hears what the sink had rendered (~20 ms here); not the 150 ms queued.
+    EXPECT_LT(static_cast<double>(loudAfterStop.load()) / 2 / 44.1, 60.0);
 }
