@@ -74,17 +74,28 @@ load-module module-loopback source=bench_silence sink=bench_tone latency_msec=15
 # --- BENCH_SOURCE=music: a pure tone is the cheapest thing an MP3 encoder can meet, and an effect
 # that adds harmonics makes the encoder's work grow. For rows that change the sound, every program
 # gets a broadband signal instead: a 20 s clip of three swelling chord tones over pink noise, made
-# once by ffmpeg and played into the tone sink in a loop at its own pace.
+# once by ffmpeg and played into the tone sink in a loop at its own pace. After the rounds, DarkIce
+# gets one more round on the sound velmaru sent with every effect on (its own recording), so that
+# both encode the same sound.
+clip_player=""
+play_clip() { # file [ffmpeg input options...]
+  local file=$1
+  shift
+  [ -n "$clip_player" ] && stop_tree "$clip_player"
+  ffmpeg -loglevel error -re -stream_loop -1 "$@" -i "$file" -f pulse -device bench_tone bench-music \
+    >>"$work/music.log" 2>&1 &
+  clip_player=$!
+  started+=("$clip_player")
+  sleep 1
+}
+
 start_music() {
   start_pulse ""
   ffmpeg -loglevel error -f lavfi -i "aevalsrc=0.2*sin(2*PI*220*t)*(0.6+0.4*sin(2*PI*0.5*t))+0.15*sin(2*PI*277*t)+0.12*sin(2*PI*330*t)*(0.5+0.5*sin(2*PI*3*t))|0.18*sin(2*PI*220*t)+0.15*sin(2*PI*330*t)+0.1*sin(2*PI*440*t)*(0.6+0.4*sin(2*PI*0.7*t)):s=44100:d=20" \
     -f lavfi -i "anoisesrc=color=pink:amplitude=0.15:d=20:r=44100" \
     -filter_complex "[1]aformat=channel_layouts=mono,pan=stereo|c0=c0|c1=c0[n];[0][n]amix=inputs=2:normalize=0" \
     -ar 44100 -ac 2 "$work/music.wav" || fail "ffmpeg could not make the music clip"
-  ffmpeg -loglevel error -re -stream_loop -1 -i "$work/music.wav" -f pulse -device bench_tone bench-music \
-    >"$work/music.log" 2>&1 &
-  started+=($!)
-  sleep 1
+  play_clip "$work/music.wav"
 }
 
 # Bytes Icecast has taken in on a mount so far, to confirm each program really sends 128 kbps.
@@ -237,6 +248,17 @@ for ((round = 1; round <= rounds; round++)); do
   sleep 2 # settle after the starts (and the unmaps)
   measure_round
 done
+effected=$(ls "$work/velmaru-effects-hidden-$rounds/recording/"*.wav 2>/dev/null | head -n 1)
+if [ "${BENCH_SOURCE:-tone}" = music ] && [ "$have_darkice" = yes ] && [ -n "$effected" ]; then
+  # The program was stopped, not closed: the WAV header may not hold the length, so the samples
+  # are read as raw 16-bit stereo (the 44 header bytes are a moment of noise).
+  log "round on the effected sound ($effected)"
+  play_clip "$effected" -f s16le -ar 44100 -ac 2
+  round=effected
+  start_darkice darkice-effected mp3 128
+  sleep 2
+  measure_round
+fi
 
 # --- Table, each program's median round: CPU seconds per minute of broadcast, peak RSS, private
 # memory, X server CPU per minute, processes in the tree and the rate Icecast received over the window.
@@ -267,6 +289,7 @@ ratio() {
 echo
 ratio velmaru-hidden darkice
 ratio velmaru-effects-hidden darkice
+ratio velmaru-effects-hidden darkice-effected
 ratio velmaru-lame-hidden darkice
 ratio velmaru-shown butt
 ratio velmaru-opus-hidden darkice-opus

@@ -169,12 +169,15 @@ switch_every_effect_on() { # window
 # click always finds the window it is meant for.
 start_velmaru() {
   local name=$1 shown=$2 engine=$3 mount=/$1-$round folder=$work/$1-$round window="" acm=0 lame=0
-  local formats='UseMP3=1\r\nUseOgg=0\r\nUseAAC=0' equalizer=''
+  local formats='UseMP3=1\r\nUseOgg=0\r\nUseAAC=0' equalizer='' recording=''
   case $engine in
     acm) acm=1 ;;
     acm-effects)
       acm=1
-      equalizer='[LiveSettings]\r\nUseEq=1\r\n[LiveEq]\r\n1=-6\r\n2=-4\r\n3=-2\r\n4=2\r\n5=4\r\n6=-3\r\n7=-5\r\n8=6\r\n9=-8\r\n10=3\r\n'
+      # The broadcast is recorded too: the sound it sent is what a fair comparison encodes.
+      mkdir -p "$folder/recording"
+      equalizer="[LiveSettings]\r\nUseEq=1\r\n[LiveEq]\r\n1=-6\r\n2=-4\r\n3=-2\r\n4=2\r\n5=4\r\n6=-3\r\n7=-5\r\n8=6\r\n9=-8\r\n10=3\r\n"
+      recording="WriteWave=1\r\nWriteFolder=$folder/recording\r\n"
       ;;
     lame) lame=1 ;;
     heaac) formats='UseMP3=0\r\nUseOgg=0\r\nUseAAC=1' ;;
@@ -184,7 +187,7 @@ start_velmaru() {
   cp -r "$(dirname "$velmaru")"/{*.ini,encoder,sound} "$folder/" 2>/dev/null
   cp "$velmaru" "$folder/velmaru"
   rm -f "$folder/settings.ini"
-  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\n'"$formats"'\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n[OggEncode]\r\nOggCodec=1\r\nOpusBitrate=96\r\n[AACEncode]\r\nBitrate=64\r\nType=0\r\n'"$equalizer" \
+  printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\n'"$recording$formats"'\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n[OggEncode]\r\nOggCodec=1\r\nOpusBitrate=96\r\n[AACEncode]\r\nBitrate=64\r\nType=0\r\n'"$equalizer" \
     "$port" "$(printf %s "$source_password" | base64)" "$mount" "$lame" "$acm" | iconv -f UTF-8 -t CP932 >"$folder/settings.ini"
   (cd "$folder" && exec ./velmaru) >"$folder/run.log" 2>&1 &
   local pid=$!
