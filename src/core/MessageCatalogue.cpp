@@ -18,8 +18,14 @@ void MessageCatalogue::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
+    *this = fromText(cp932::decode(file.readAll()));
+}
+
+MessageCatalogue MessageCatalogue::fromText(const QString& text) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    FLines = cp932::decode(file.readAll()).split(lineBreak);
+    MessageCatalogue catalogue;
+    catalogue.FLines = text.split(lineBreak);
+    return catalogue;
 }
 
 QString MessageCatalogue::lookup(QStringView key) const {

@@ -14,6 +14,8 @@ public:
 
     // Replaces the catalogue with the file's lines; a missing or unreadable file leaves it empty.
     void load(const QString& path);
+    // The same rules over text from elsewhere (a file fetched from the maker's server).
+    static MessageCatalogue fromText(const QString& text);
     QString lookup(QStringView key) const;
 
     // The process-wide catalogue the windows use; empty until one is installed.

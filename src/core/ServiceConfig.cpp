@@ -26,8 +26,14 @@ ServiceConfig ServiceConfig::load(const QString& path) {
     read(ini, QStringLiteral("Directory/StatisticsHost"), config.DirectoryStatisticsHost);
     read(ini, QStringLiteral("Directory/DefaultPassword"), config.DirectoryDefaultPassword);
     read(ini, QStringLiteral("Maker/WebHost"), config.MakerWebHost);
+    read(ini, QStringLiteral("Maker/MessagePass"), config.MakerMessagePass);
     read(ini, QStringLiteral("Microblog/WebHost"), config.MicroblogWebHost);
     return config;
+}
+
+bool ServiceConfig::isPlaceholder(const QString& host) {
+    const QString name = host.section(QLatin1Char(':'), 0, 0).toLower();
+    return name == u"example" || name.endsWith(u".example");
 }
 
 const ServiceConfig& ServiceConfig::current() {

@@ -3,8 +3,7 @@
 #include "core/FormEncoding.h"
 #include "core/TextCodec.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "net/PcrePattern.h"
 
 #include <cmath>
 #include <memory>
@@ -17,38 +16,14 @@ namespace {
 const QString kUserAgent = QStringLiteral("VelMaru/1.31 x64");
 constexpr int kDefaultKbps = 96;
 
-struct CodeFree {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataFree {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-
-const pcre2_code* bracketedIpv6Pattern() {
-    static const std::unique_ptr<pcre2_code, CodeFree> code = [] {
-        static constexpr char kPattern[] = R"(\[([0-9A-Fa-f:]+)\])";
-        int errorCode = 0;
-        PCRE2_SIZE errorOffset = 0;
-        return std::unique_ptr<pcre2_code, CodeFree>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern),
-                                                                   PCRE2_ZERO_TERMINATED, 0, &errorCode,
-                                                                   &errorOffset, nullptr));
-    }();
-    Q_ASSERT(code);
-    return code.get();
-}
-
 // The address inside the first bracketed IPv6 literal of the text, if there is one.
 std::optional<QString> bracketedIpv6(const QString& text) {
+    static const PcrePattern pattern(R"(\[([0-9A-Fa-f:]+)\])");
     const QByteArray subject = text.toUtf8();
-    const std::unique_ptr<pcre2_match_data, MatchDataFree> match(
-        pcre2_match_data_create_from_pattern(bracketedIpv6Pattern(), nullptr));
-    const int found = pcre2_match(bracketedIpv6Pattern(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                                  static_cast<PCRE2_SIZE>(subject.size()), 0, 0, match.get(), nullptr);
-    if (found < 2)
+    const std::optional<PcrePattern::Match> match = pattern.find(subject, 0, 1);
+    if (!match)
         return std::nullopt;
-    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(match.get());
-    return QString::fromLatin1(
-        subject.mid(static_cast<qsizetype>(offsets[2]), static_cast<qsizetype>(offsets[3] - offsets[2])));
+    return QString::fromLatin1(subject.mid(match->groupStart, match->groupLength));
 }
 
 QByteArray encodeRequestText(const QString& text, bool utf8Mode) {

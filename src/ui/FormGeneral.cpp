@@ -218,7 +218,9 @@ void TFormGeneral::buildPresetControls() {
     ButtonDetectJam =
         makeButton(this, "ButtonDetectJam", QStringLiteral("トンラ混雑状況"), QRect(168, 326, 128, 47));
     ButtonDetectJam->setToolTip(QStringLiteral("サーバーとポートを調べる"));
-    makeButton(this, "TwitterBtn", QStringLiteral("ツイートする"), QRect(300, 326, 128, 47));
+    QPushButton* tweet =
+        makeButton(this, "TwitterBtn", QStringLiteral("ツイートする"), QRect(300, 326, 128, 47));
+    connect(tweet, &QPushButton::clicked, this, &TFormGeneral::tweetRequested);
 }
 
 void TFormGeneral::connectControls() {
@@ -277,6 +279,10 @@ void TFormGeneral::collect(Settings& settings) const {
     for (const TextItem& item : ShoutItems)
         program.*item.setting = directoryProperties->value(item.name);
     program.publicServer = CheckPublicServer->isChecked();
+}
+
+QString TFormGeneral::djView() const {
+    return directoryProperties->value(u"DJView");
 }
 
 bool TFormGeneral::offlineMode() const {

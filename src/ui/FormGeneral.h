@@ -51,6 +51,8 @@ public:
     // What a broadcast announces and where it goes, as the page shows it now.
     SessionFields sessionFields() const;
     bool offlineMode() const;
+    // "DJ表示": the DJ name as announced (a trip code already applied).
+    QString djView() const;
     // A broadcast's start completes or changes the mount point.
     void setMount(const QString& mount);
     int masterVolumePosition() const;
@@ -91,6 +93,8 @@ public Q_SLOTS:
     void BitDeleteClick();
 
 Q_SIGNALS:
+    // "ツイートする": the window composes the tweet, as it knows whether the broadcast is on air.
+    void tweetRequested();
     void masterVolumeChanged(int position);
     void masterMuteChanged(bool mute);
 

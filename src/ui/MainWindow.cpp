@@ -88,6 +88,9 @@ void MainWindow::FormCreate(const QString& programFolder) {
     DevReloadButtonClick();
     FSettings = SettingsFile(settingsPath()).load();
     applySettings();
+    buildCompanions();
+    if (!FSettings.etc.notVerCheck)
+        checkVersion(false);
 
     DialogDataFlow = std::make_unique<TDialogDataFlow>(this);
     DialogException = std::make_unique<TDialogException>();

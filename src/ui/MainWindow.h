@@ -24,6 +24,7 @@ class QStackedWidget;
 class QSystemTrayIcon;
 class QAction;
 class QTimer;
+class QUrl;
 
 namespace velmaru {
 
@@ -46,6 +47,8 @@ class TFormPanel;
 class TFormStream;
 class TFormTool;
 class TMusicGauge;
+class VersionChecker;
+struct NewVersion;
 class TPageForm;
 class TPageList;
 
@@ -68,6 +71,15 @@ public:
     ~MainWindow() override;
 
     void setAskYesNo(AskYesNo ask) { FAskYesNo = std::move(ask); }
+    // A question with the buttons given (the version notice); tests answer it themselves.
+    using AskButtons = std::function<QMessageBox::StandardButton(const QString& title, const QString& text,
+                                                                 QMessageBox::StandardButtons buttons)>;
+    void setAskButtons(AskButtons ask) { FAskButtons = std::move(ask); }
+    // Opens a web page in the desktop's browser; tests see the address instead.
+    void setOpenUrl(std::function<void(const QUrl&)> open) { FOpenUrl = std::move(open); }
+    // "バージョンアップの確認": asks the maker's server (the start-up check does so unless switched off).
+    void checkVersion(bool reportUpToDate);
+    void TwitterBtnClick();
     // Plain notices of the session (refusals); a message box unless replaced.
     void setNotice(std::function<void(const QString&)> notice) { FNotice = std::move(notice); }
 
@@ -140,11 +152,18 @@ private:
     void toggleHandController();
     void showVersionWindow();
     void MenuChangeFontClick();
+    // Companions: version check, tweet, note to the author.
+    void buildCompanions();
+    void showNewVersion(const NewVersion& newer);
+    void showAuthorMessage();
     void ChangeFont(const QFont& font);
     static QFont fontFromRecord(const FontRecord& record);
     static FontRecord recordFromFont(const QFont& font);
 
     AskYesNo FAskYesNo;
+    AskButtons FAskButtons;
+    std::function<void(const QUrl&)> FOpenUrl;
+    VersionChecker* FVersionChecker = nullptr;
     std::function<void(const QString&)> FNotice;
     std::unique_ptr<MessageCatalogue> FMessages;
     // Declared before the pages: their controls write the runtime's values until they are gone.

@@ -169,7 +169,7 @@ void MainWindow::buildMenus() {
     QMenu* gadget = bar->addMenu(QStringLiteral("ガジェット(&G)"));
     gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."), this, &MainWindow::toggleHandController);
     gadget->addAction(QStringLiteral("旧バージョンから設定を引っ越し(&I)..."));
-    gadget->addAction(QStringLiteral("一言メッセージ(&M)..."));
+    gadget->addAction(QStringLiteral("一言メッセージ(&M)..."), this, &MainWindow::showAuthorMessage);
     gadget->addAction(QStringLiteral("フォント変更(&F)..."), this, &MainWindow::MenuChangeFontClick);
 
     QMenu* dataMenu = bar->addMenu(QStringLiteral("データ(&D)"));
@@ -189,7 +189,7 @@ void MainWindow::buildMenus() {
     });
     help->addSeparator();
     help->addAction(QStringLiteral("エンコーダエンジンについて(&E)..."));
-    help->addAction(QStringLiteral("バージョンアップの確認(&C)..."));
+    help->addAction(QStringLiteral("バージョンアップの確認(&C)..."), this, [this] { checkVersion(true); });
     help->addAction(QStringLiteral("バージョン情報(&V)..."), this, &MainWindow::showVersionWindow);
 }
 

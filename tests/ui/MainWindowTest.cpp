@@ -3,7 +3,9 @@
 #include "audio/SyncState.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/ServiceConfig.h"
 #include "support/Controls.h"
+#include "support/LocalHttpServer.h"
 #include "support/WaitUntil.h"
 #include "ui/DialogController.h"
 #include "ui/DialogException.h"
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -44,7 +47,13 @@ protected:
         ASSERT_TRUE(folder.isValid());
         for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
             QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
+        prepareFolder();
         window = std::make_unique<MainWindow>(folder.path());
+        window->setOpenUrl([this](const QUrl& url) { opened << url; });
+        window->setAskButtons([this](const QString&, const QString& text, QMessageBox::StandardButtons) {
+            buttonQuestions << text;
+            return buttonAnswer;
+        });
         window->setAskYesNo([this](const QString&, const QString& text, QMessageBox::Icon icon) {
             questions << text;
             icons << icon;
@@ -60,8 +69,14 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
 
+    // Runs before the window starts: a test's own files in the program folder.
+    virtual void prepareFolder() {}
+
     QTemporaryDir folder;
     std::unique_ptr<MainWindow> window;
+    QList<QUrl> opened;
+    QStringList buttonQuestions; // questions with buttons of their own
+    QMessageBox::StandardButton buttonAnswer = QMessageBox::Cancel;
     QStringList questions;
     QList<QMessageBox::Icon> icons;
     bool answer = false;
@@ -266,4 +281,55 @@ TEST_F(MainWindowTest, SaveNowWritesTheSettingsAndSaysSo) {
     IniFile saved;
     ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
     EXPECT_EQ(saved.readInteger(QStringLiteral("Server"), QStringLiteral("Port"), 0), 8321);
+}
+
+TEST_F(MainWindowTest, TweetButtonOpensTheIntentWithTheNotYetOnAirTemplate) {
+    control<QPushButton>(window.get(), "TwitterBtn")->click();
+    ASSERT_EQ(opened.size(), 1);
+    const QUrl intent = opened.first();
+    EXPECT_EQ(intent.host(), ServiceConfig::current().MicroblogWebHost);
+    EXPECT_EQ(intent.path(), QStringLiteral("/intent/tweet"));
+    const QString text = QUrlQuery(intent)
+                             .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+                             .replace(QLatin1Char('+'), QLatin1Char(' '));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("まもなく放送開始「"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(control<QLineEdit>(window.get(), "EditCast")->text())) << text.toStdString();
+}
+
+namespace {
+
+// The maker's web server announces a newer version: the start-up check finds it.
+class MainWindowVersionTest : public MainWindowTest {
+protected:
+    void prepareFolder() override {
+        QFile services(folder.filePath(QStringLiteral("Services.ini")));
+        ASSERT_TRUE(services.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        services.write("[Maker]\r\nWebHost=127.0.0.1:" + QByteArray::number(server.port()) + "\r\n");
+    }
+
+    test::LocalHttpServer server{[](const test::HttpRequestSeen&) {
+        test::HttpResponse response;
+        response.body = "Version=9.99\r\nMSG=new\r\n";
+        return response;
+    }};
+};
+
+} // namespace
+
+TEST_F(MainWindowVersionTest, CancelStopsTheStartUpCheckAndYesOpensTheDownloadPage) {
+    ASSERT_TRUE(waitUntil([&] { return buttonQuestions.size() == 1; }));
+    EXPECT_TRUE(buttonQuestions.first().contains(QStringLiteral("9.99")));
+
+    buttonAnswer = QMessageBox::Yes;
+    window->checkVersion(true);
+    ASSERT_TRUE(waitUntil([&] { return buttonQuestions.size() == 2; }));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toString(),
+              QStringLiteral("http://127.0.0.1:%1/?software.php#velmaru").arg(server.port()));
+
+    answer = true; // the exit question
+    ASSERT_TRUE(window->close());
+    IniFile saved;
+    ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
+    EXPECT_EQ(saved.value(QStringLiteral("ETC"), QStringLiteral("NotVerCheck")), QStringLiteral("1"));
 }

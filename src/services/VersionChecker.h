@@ -1,0 +1,35 @@
+#pragma once
+
+#include "audio/KThdComp.h"
+#include "services/VersionCheck.h"
+
+#include <QObject>
+
+namespace velmaru {
+
+// Asks the maker's web server whether a newer version exists, on a worker so a slow server never
+// blocks the window; the answer comes back on the window's thread.
+class VersionChecker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit VersionChecker(QObject* parent = nullptr);
+
+    // `reportUpToDate`: asked for from the menu, so the absence of a newer version is told too.
+    // A request while a check runs only widens what that check reports.
+    void start(bool reportUpToDate);
+    bool running() const { return KThdComp3.Running(); }
+
+Q_SIGNALS:
+    void newVersionFound(const velmaru::NewVersion& newer);
+    void upToDate();
+
+private:
+    TKThdComp KThdComp3{QStringLiteral("version-check")};
+    bool VerSameShow = false;
+    // The worker's result, read on the window's thread once the worker has ended.
+    std::optional<NewVersion> FFound;
+    bool FFetched = false;
+};
+
+} // namespace velmaru

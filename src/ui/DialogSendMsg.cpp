@@ -1,0 +1,78 @@
+#include "ui/DialogSendMsg.h"
+
+#include "services/AuthorMessage.h"
+#include "services/HttpGet.h"
+#include "ui/MixingChannel.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace velmaru {
+
+TDialogSendMsg::TDialogSendMsg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("DialogSendMsg"));
+    setWindowTitle(QStringLiteral("一言メッセージ"));
+    if (parent)
+        setFont(parent->font());
+    setFixedSize(360, 250);
+    QLabel* heading = makeLabel(this, QStringLiteral("一言メッセージ"), QRect(12, 8, 336, 22));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    makeLabel(this, QStringLiteral("作者へメッセージを送ることができます。お気軽にご利用ください。"),
+              QRect(12, 32, 336, 20));
+    Memo1 = placeControl(new QPlainTextEdit(this), QStringLiteral("Memo1"), QRect(12, 56, 336, 140));
+    SendButton = placeControl(new QPushButton(QStringLiteral("送る"), this), QStringLiteral("BitBtn1"),
+                              QRect(176, 208, 82, 28));
+    CloseButton = placeControl(new QPushButton(QStringLiteral("閉じる"), this), QStringLiteral("BitBtn2"),
+                               QRect(266, 208, 82, 28));
+    connect(SendButton, &QPushButton::clicked, this, &TDialogSendMsg::BitBtn1Click);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    FTell = [this](const QString& title, const QString& text, bool failed) {
+        QMessageBox box(failed ? QMessageBox::Critical : QMessageBox::Information, title, text,
+                        QMessageBox::Ok, this);
+        box.exec();
+    };
+    FSender.setOnExecute([this](TKThdComp&) {
+        HttpGetRequest request;
+        request.url = FUrl;
+        const HttpGetReply reply = httpGet(request);
+        FSendError = reply.ok ? QString() : reply.error;
+    });
+    FSender.setOnTerminate([this](TKThdComp&) {
+        SendButton->setEnabled(true);
+        CloseButton->setEnabled(true);
+        if (!FSendError.isEmpty()) {
+            FTell(windowTitle(), FSendError, true);
+            return;
+        }
+        FTell(QStringLiteral("送達"), QStringLiteral("送信が完了しました。"), false);
+        accept();
+    });
+}
+
+TDialogSendMsg::~TDialogSendMsg() = default;
+
+void TDialogSendMsg::reject() {
+    if (!FSender.Running())
+        QDialog::reject();
+}
+
+void TDialogSendMsg::BitBtn1Click() {
+    if (FSender.Running())
+        return;
+    if (Memo1->toPlainText().isEmpty()) {
+        FTell(QStringLiteral("送達"), QStringLiteral("送信が完了しました。"), false);
+        accept();
+        return;
+    }
+    FUrl = authorMessageUrl(Memo1->toPlainText());
+    SendButton->setEnabled(false);
+    CloseButton->setEnabled(false);
+    FSender.Start();
+}
+
+} // namespace velmaru

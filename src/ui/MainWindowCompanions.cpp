@@ -1,0 +1,69 @@
+// The main window's small companions: the version check, the tweet button and the note to the
+// author.
+#include "ui/MainWindow.h"
+
+#include "core/MessageCatalogue.h"
+#include "services/TweetComposer.h"
+#include "services/VersionChecker.h"
+#include "ui/DialogSendMsg.h"
+#include "ui/FormGeneral.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+
+namespace velmaru {
+
+void MainWindow::buildCompanions() {
+    FOpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    FAskButtons = [this](const QString& title, const QString& text, QMessageBox::StandardButtons buttons) {
+        QMessageBox box(QMessageBox::Information, title, text, buttons, this);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    };
+    FVersionChecker = new VersionChecker(this);
+    connect(FVersionChecker, &VersionChecker::newVersionFound, this, &MainWindow::showNewVersion);
+    connect(FVersionChecker, &VersionChecker::upToDate, this,
+            [this] { FAskButtons(message(u"MSG_NOTIFY"), message(u"MSG_NOTNEW"), QMessageBox::Ok); });
+    connect(FormGeneral, &TFormGeneral::tweetRequested, this, &MainWindow::TwitterBtnClick);
+}
+
+void MainWindow::checkVersion(bool reportUpToDate) {
+    FVersionChecker->start(reportUpToDate);
+}
+
+void MainWindow::showNewVersion(const NewVersion& newer) {
+    switch (FAskButtons(message(u"MSG_NOTIFY"), newVersionNotice(newer),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        FOpenUrl(QUrl(downloadPageUrl()));
+        break;
+    case QMessageBox::No: // ask again at the next start
+        FSettings.etc.notVerCheck = false;
+        break;
+    case QMessageBox::Cancel: // no more checks at start-up (saved at exit)
+        FSettings.etc.notVerCheck = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::TwitterBtnClick() {
+    const SessionFields fields = FormGeneral->sessionFields();
+    TweetValues values;
+    values.title = fields.DTitle;
+    values.genre = fields.DGenre;
+    values.description = fields.DExplain;
+    values.relatedUrl = fields.DURL;
+    values.listenAddress = EditCast->text();
+    values.djView = FormGeneral->djView();
+    const QString tweetTemplate =
+        message(FSession->onAir() ? u"MSG_TWEETTEMPLATE_NOW" : u"MSG_TWEETTEMPLATE_YET");
+    FOpenUrl(tweetIntentUrl(buildTweetBody(tweetTemplate, values)));
+}
+
+void MainWindow::showAuthorMessage() {
+    TDialogSendMsg dialog(this);
+    dialog.exec();
+}
+
+} // namespace velmaru

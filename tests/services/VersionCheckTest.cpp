@@ -1,0 +1,105 @@
+#include "core/MessageCatalogue.h"
+#include "core/ServiceConfig.h"
+#include "core/TextCodec.h"
+#include "services/VersionChecker.h"
+#include "support/LocalHttpServer.h"
+#include "support/WaitUntil.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace velmaru;
+
+TEST(VersionFile, NewerOnlyWhenItsNumberIsGreater) {
+    const QLocale c = QLocale::c();
+    const QLocale comma(QLocale::German, QLocale::Germany);
+    const struct {
+        const char* file;
+        const QLocale& locale;
+        bool newer;
+    } cases[] = {
+        {"Version=1.4\r\nMSG=x", c, true},
+        {"Version=1.31\r\n", c, false},
+        {"Version=1.100\r\n", c, false},    // 1.1
+        {"version=2\n", c, true},           // keys ignore letter case, LF lines too
+        {"Version=1.32\r\n", comma, false}, // unreadable with a comma separator: 0
+        {"Version=abc\r\n", c, false},
+        {"MSG=no version\r\n", c, false},
+        {"", c, false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(newerVersion(row.file, QStringLiteral("1.31"), row.locale).has_value(), row.newer)
+            << row.file;
+}
+
+TEST(VersionFile, FirstLineWinsAndTheMessageGetsLineBreaks) {
+    const std::optional<NewVersion> newer =
+        newerVersion(cp932::encode(QStringLiteral("Version=1.40\r\nMSG=新機能\\n修正\r\nVersion=9\r\n")),
+                     QStringLiteral("1.31"), QLocale::c());
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->version, QStringLiteral("1.40"));
+    EXPECT_EQ(newer->message, QStringLiteral("新機能\r\n修正"));
+
+    const MessageCatalogue catalogue = MessageCatalogue::fromText(
+        QStringLiteral("MSG_NEWSOFT=New\nMSG_VERSION=Version: \nMSG_VERSIONNEXT=Open?"));
+    MessageCatalogue::install(&catalogue);
+    EXPECT_EQ(newVersionNotice(*newer),
+              QStringLiteral("New\r\nVersion: 1.40\r\n\r\n新機能\r\n修正\r\n\r\nOpen?"));
+    MessageCatalogue::install(nullptr);
+}
+
+class VersionCheckerTest : public ::testing::Test {
+protected:
+    void TearDown() override { ServiceConfig::setCurrent({}); }
+
+    void useServer(const test::LocalHttpServer& server) {
+        ServiceConfig config;
+        config.MakerWebHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        ServiceConfig::setCurrent(config);
+    }
+};
+
+TEST_F(VersionCheckerTest, ReportsANewerVersionOrUpToDateOnlyWhenAskedFor) {
+    QByteArray file = "Version=1.50\r\nMSG=hello\r\n";
+    int status = 200;
+    test::LocalHttpServer server([&](const test::HttpRequestSeen&) {
+        test::HttpResponse response;
+        response.status = status;
+        response.body = file;
+        return response;
+    });
+    useServer(server);
+    VersionChecker checker;
+    QSignalSpy found(&checker, &VersionChecker::newVersionFound);
+    QSignalSpy upToDate(&checker, &VersionChecker::upToDate);
+
+    checker.start(false);
+    ASSERT_TRUE(test::waitUntil([&] { return found.count() == 1; }));
+    EXPECT_EQ(found.first().first().value<NewVersion>().version, QStringLiteral("1.50"));
+    EXPECT_EQ(server.requests().first().target, "/inform/velmaru.ver");
+
+    file = "Version=1.31\r\n";
+    checker.start(false); // at start-up: nothing to say
+    ASSERT_TRUE(test::waitUntil([&] { return !checker.running() && server.requests().size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(upToDate.count(), 0);
+    checker.start(true); // from the menu
+    ASSERT_TRUE(test::waitUntil([&] { return upToDate.count() == 1; }));
+
+    status = 404; // a failed download says nothing, even when asked for
+    checker.start(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !checker.running() && server.requests().size() == 4; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(upToDate.count(), 1);
+    EXPECT_EQ(found.count(), 1);
+}
+
+TEST_F(VersionCheckerTest, NeverAsksAPlaceholderHost) {
+    VersionChecker checker;
+    checker.start(true);
+    EXPECT_FALSE(checker.running());
+    EXPECT_TRUE(ServiceConfig::isPlaceholder(QStringLiteral("www.velmaru.example")));
+    EXPECT_TRUE(ServiceConfig::isPlaceholder(QStringLiteral("stats.tonra.EXAMPLE:8080")));
+    EXPECT_FALSE(ServiceConfig::isPlaceholder(QStringLiteral("127.0.0.1:8080")));
+    EXPECT_FALSE(ServiceConfig::isPlaceholder(QStringLiteral("example.com")));
+}

@@ -1,0 +1,74 @@
+#include "ui/DialogSendMsg.h"
+#include "core/ServiceConfig.h"
+#include "support/Controls.h"
+#include "support/LocalHttpServer.h"
+#include "support/WaitUntil.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace velmaru;
+using velmaru::test::control;
+
+namespace {
+
+class DialogSendMsgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ServiceConfig config;
+        config.MakerWebHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        ServiceConfig::setCurrent(config);
+        dialog.setTell([this](const QString& title, const QString& text, bool failed) {
+            told << title + QLatin1Char('|') + text;
+            failures << failed;
+        });
+        dialog.show();
+    }
+    void TearDown() override { ServiceConfig::setCurrent({}); }
+
+    void send(const QString& note) {
+        control<QPlainTextEdit>(&dialog, "Memo1")->setPlainText(note);
+        control<QPushButton>(&dialog, "BitBtn1")->click();
+    }
+
+    int status = 200;
+    test::LocalHttpServer server{[this](const test::HttpRequestSeen&) {
+        test::HttpResponse response;
+        response.status = status;
+        return response;
+    }};
+    TDialogSendMsg dialog;
+    QStringList told;
+    QList<bool> failures;
+};
+
+} // namespace
+
+TEST_F(DialogSendMsgTest, SendsTheNoteThenSaysSoAndCloses) {
+    send(QStringLiteral("こんにちは"));
+    ASSERT_TRUE(test::waitUntil([this] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QStringList{QStringLiteral("送達|送信が完了しました。")});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().first().target.startsWith("/cgi-bin/SoftMsg/message.cgi?Pass="));
+    EXPECT_TRUE(
+        server.requests().first().target.contains("&Main=%82%b1%82%f1%82%c9%82%bf%82%cd&soft=Velmaru+1.31"));
+}
+
+TEST_F(DialogSendMsgTest, AnEmptyNoteClosesWithoutARequest) {
+    send({});
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(DialogSendMsgTest, AFailureIsToldAndTheNoteStays) {
+    status = 500;
+    send(QStringLiteral("note"));
+    ASSERT_TRUE(test::waitUntil([this] { return !told.isEmpty(); }));
+    EXPECT_EQ(failures, QList<bool>{true});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(control<QPlainTextEdit>(&dialog, "Memo1")->toPlainText(), QStringLiteral("note"));
+    EXPECT_TRUE(control<QPushButton>(&dialog, "BitBtn1")->isEnabled());
+}
