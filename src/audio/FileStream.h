@@ -29,6 +29,11 @@ public:
     // nullptr when the file is missing, unreadable, holds no audio or no audio can be decoded.
     // Never throws.
     static std::unique_ptr<FileStream> open(const std::string& utf8Path);
+    // A stream served over HTTP, read as it arrives (no seeking). Blocking network waits end as soon
+    // as `cancelled` becomes true (which must outlive the stream) or after 10 s without data; then
+    // read() delivers what it has and the stream ends. nullptr as for open().
+    static std::unique_ptr<FileStream> openUrl(const std::string& httpUrl,
+                                               const std::atomic<bool>& cancelled);
 
     // FFmpeg's state for one open file; only open() can make one.
     struct Decoder;
