@@ -213,6 +213,7 @@ struct InputSpec {
     const char* protocols = "file";
     std::size_t skippedBytes = 0;
     const std::atomic<bool>* cancelled = nullptr; // network streams only
+    const char* formatName = nullptr;             // the container when known, else probed
 };
 
 int cancelRequested(void* flag) {
@@ -238,7 +239,8 @@ std::unique_ptr<FileStream::Decoder> openDecoderAt(const InputSpec& input) {
         // A server that sends nothing for this long has gone: the stream ends rather than waits.
         av_dict_set_int(&options, "rw_timeout", 10'000'000, 0);
     }
-    const int opened = avformat_open_input(&rawContainer, input.url.c_str(), nullptr, &options);
+    const AVInputFormat* format = input.formatName ? av_find_input_format(input.formatName) : nullptr;
+    const int opened = avformat_open_input(&rawContainer, input.url.c_str(), format, &options);
     av_dict_free(&options);
     if (opened < 0)
         return nullptr;
@@ -324,9 +326,9 @@ std::unique_ptr<FileStream> FileStream::open(const std::string& utf8Path) {
 }
 
 std::unique_ptr<FileStream> FileStream::openUrl(const std::string& httpUrl,
-                                                const std::atomic<bool>& cancelled) {
+                                                const std::atomic<bool>& cancelled, const char* formatName) {
     try {
-        auto decoder = openDecoderAt(InputSpec{httpUrl, "http,tcp", 0, &cancelled});
+        auto decoder = openDecoderAt(InputSpec{httpUrl, "http,tcp", 0, &cancelled, formatName});
         return decoder ? std::make_unique<FileStream>(std::move(decoder)) : nullptr;
     } catch (...) {
         return nullptr;

@@ -9,6 +9,25 @@
 
 namespace velmaru {
 
+namespace {
+
+// The decoder is chosen by the announced content type, as a player does; an unknown kind is probed.
+const char* demuxerOf(OfflineStreamKind kind) {
+    switch (kind) {
+    case OfflineStreamKind::Mp3:
+        return "mp3";
+    case OfflineStreamKind::Ogg:
+        return "ogg";
+    case OfflineStreamKind::Aac:
+        return "aac";
+    case OfflineStreamKind::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QString offlineStreamUrl() {
     return QStringLiteral("http://127.0.0.1:%1/").arg(kOfflineStreamPort);
 }
@@ -46,7 +65,9 @@ OfflineTest::PlayStart OfflineTest::play() {
     stop();
     const std::string url = offlineStreamUrl().toStdString();
     FPlayer = std::make_unique<StreamPlayer>(
-        *FOutput, [url](const std::atomic<bool>& cancelled) { return FileStream::openUrl(url, cancelled); });
+        *FOutput, [url, format = demuxerOf(FReceiver->kind())](const std::atomic<bool>& cancelled) {
+            return FileStream::openUrl(url, cancelled, format);
+        });
     return PlayStart::Started;
 }
 
@@ -57,6 +78,10 @@ void OfflineTest::stop() {
 
 bool OfflineTest::playbackStarting() const {
     return FPlayer && FPlayer->state() == StreamPlayer::State::Opening;
+}
+
+bool OfflineTest::playing() const {
+    return FPlayer && FPlayer->state() == StreamPlayer::State::Playing;
 }
 
 bool OfflineTest::startRecording() {

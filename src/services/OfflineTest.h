@@ -50,6 +50,8 @@ public:
     // "Stop": playback ends and the HTTP stream's connection is closed.
     void stop();
     bool playbackStarting() const;
+    // The HTTP stream is opened and plays on the output device.
+    bool playing() const;
 
     // "Record" down: a new recording replaces the previous one (and its playback). False when the
     // file cannot be made.
