@@ -7,6 +7,8 @@ namespace velmaru {
 
 // A round lamp of one colour (a shape control), such as the recording lamp.
 class RoundLamp : public QWidget {
+    Q_OBJECT
+
 public:
     explicit RoundLamp(QColor colour, QWidget* parent = nullptr);
 
