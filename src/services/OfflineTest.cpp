@@ -111,6 +111,10 @@ void OfflineTest::stopRecordingPlayback() {
     FRecordingPlayer.reset();
 }
 
+bool OfflineTest::recordingPlaying() const {
+    return FRecordingPlayer && FRecordingPlayer->state() == StreamPlayer::State::Playing;
+}
+
 void OfflineTest::everySecond() {
     FQueue.trimUnlessReading(kIdleBlocks);
     Q_EMIT ratesChanged(FReceiver->takeReceivedCount(), FStreamServer->takePlayedCount());

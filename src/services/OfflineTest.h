@@ -63,6 +63,7 @@ public:
     // The record group's "Play": the recording (closed first) from its start; false without one.
     bool playRecording();
     void stopRecordingPlayback();
+    bool recordingPlaying() const;
 
     // Trimming and the rates, as the window's second timer does; public for tests.
     void everySecond();

@@ -158,6 +158,11 @@ TEST_P(OfflineBroadcastTest, ListenersHearTheToneAndTheEndLeavesNothingBehind) {
     const QString second = offline->recordingPath();
     EXPECT_FALSE(QFile::exists(first));
     ASSERT_TRUE(QFile::exists(second));
+    // About a second of it plays back from its start.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(second).size() > 16000; }, 10s));
+    EXPECT_TRUE(offline->playRecording());
+    EXPECT_FALSE(offline->recording());
+    EXPECT_TRUE(waitUntil([&] { return offline->recordingPlaying(); }, 5s));
 
     session->stop();
     EXPECT_EQ(session->state(), State::Idle);
