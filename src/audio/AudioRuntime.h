@@ -46,6 +46,9 @@ public:
     TSyncState& syncState() { return *FSyncState; }
     // The sound board's pads, on the output device; empty and silent after shutdown().
     SoundPads& soundPads() { return *FSoundPads; }
+    // The DJ's output device (the server's default sink), for players apart from the broadcast mix;
+    // none after shutdown().
+    const SoundServer* outputServer() const { return FGraph ? &FGraph->server() : nullptr; }
 
     // Capture devices, in the sound server's order (list row R + 1 is device R; row 0 the default).
     QStringList captureDeviceNames() const;

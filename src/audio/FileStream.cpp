@@ -207,19 +207,40 @@ struct FileStream::Decoder {
 
 namespace {
 
-std::unique_ptr<FileStream::Decoder> openDecoderAt(const std::string& utf8Path, std::size_t skippedBytes) {
+// What avformat_open_input is given: the URL, the protocols it may use and how blocking waits end.
+struct InputSpec {
+    std::string url;
+    const char* protocols = "file";
+    std::size_t skippedBytes = 0;
+    const std::atomic<bool>* cancelled = nullptr; // network streams only
+    const char* formatName = nullptr;             // the container when known, else probed
+};
+
+int cancelRequested(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+std::unique_ptr<FileStream::Decoder> openDecoderAt(const InputSpec& input) {
     auto decoder = std::make_unique<FileStream::Decoder>();
     if (!decoder->packet || !decoder->frame)
         return nullptr;
-    // Local files only: a playlist inside the file must not reach out to the network.
+    // Only the protocols the caller names: a playlist inside a file must not reach out to the network.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    if (skippedBytes > 0)
-        av_dict_set_int(&options, "skip_initial_bytes", static_cast<std::int64_t>(skippedBytes), 0);
-    AVFormatContext* rawContainer = nullptr;
-    // "file:" keeps a colon in the name from reading as a protocol.
-    const std::string url = "file:" + utf8Path;
-    const int opened = avformat_open_input(&rawContainer, url.c_str(), nullptr, &options);
+    av_dict_set(&options, "protocol_whitelist", input.protocols, 0);
+    if (input.skippedBytes > 0)
+        av_dict_set_int(&options, "skip_initial_bytes", static_cast<std::int64_t>(input.skippedBytes), 0);
+    AVFormatContext* rawContainer = avformat_alloc_context();
+    if (!rawContainer) {
+        av_dict_free(&options);
+        return nullptr;
+    }
+    if (input.cancelled) {
+        rawContainer->interrupt_callback = {cancelRequested, const_cast<std::atomic<bool>*>(input.cancelled)};
+        // A server that sends nothing for this long has gone: the stream ends rather than waits.
+        av_dict_set_int(&options, "rw_timeout", 10'000'000, 0);
+    }
+    const AVInputFormat* format = input.formatName ? av_find_input_format(input.formatName) : nullptr;
+    const int opened = avformat_open_input(&rawContainer, input.url.c_str(), format, &options);
     av_dict_free(&options);
     if (opened < 0)
         return nullptr;
@@ -273,10 +294,15 @@ std::optional<std::size_t> framesAfterMisstatedTag(const std::string& path) {
 std::unique_ptr<FileStream::Decoder> openDecoder(const std::string& utf8Path) {
     if (!isRegularFile(utf8Path))
         return nullptr;
-    if (auto decoder = openDecoderAt(utf8Path, 0))
+    // "file:" keeps a colon in the name from reading as a protocol.
+    InputSpec input{"file:" + utf8Path};
+    if (auto decoder = openDecoderAt(input))
         return decoder;
     const std::optional<std::size_t> frames = framesAfterMisstatedTag(utf8Path);
-    return frames ? openDecoderAt(utf8Path, *frames) : nullptr;
+    if (!frames)
+        return nullptr;
+    input.skippedBytes = *frames;
+    return openDecoderAt(input);
 }
 
 std::int64_t lengthFrames(const FileStream::Decoder& decoder) {
@@ -293,6 +319,16 @@ std::int64_t lengthFrames(const FileStream::Decoder& decoder) {
 std::unique_ptr<FileStream> FileStream::open(const std::string& utf8Path) {
     try {
         auto decoder = openDecoder(utf8Path);
+        return decoder ? std::make_unique<FileStream>(std::move(decoder)) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<FileStream> FileStream::openUrl(const std::string& httpUrl,
+                                                const std::atomic<bool>& cancelled, const char* formatName) {
+    try {
+        auto decoder = openDecoderAt(InputSpec{httpUrl, "http,tcp", 0, &cancelled, formatName});
         return decoder ? std::make_unique<FileStream>(std::move(decoder)) : nullptr;
     } catch (...) {
         return nullptr;

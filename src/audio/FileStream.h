@@ -29,6 +29,13 @@ public:
     // nullptr when the file is missing, unreadable, holds no audio or no audio can be decoded.
     // Never throws.
     static std::unique_ptr<FileStream> open(const std::string& utf8Path);
+    // A stream served over HTTP, read as it arrives (no seeking). Blocking network waits end as soon
+    // as `cancelled` becomes true (which must outlive the stream) or after 10 s without data; then
+    // read() delivers what it has and the stream ends. `formatName` names FFmpeg's demuxer when the
+    // server told the kind ("mp3", "ogg", "aac"): a stream joined in the middle is then not probed,
+    // which can take seconds of live data. nullptr as for open().
+    static std::unique_ptr<FileStream> openUrl(const std::string& httpUrl, const std::atomic<bool>& cancelled,
+                                               const char* formatName = nullptr);
 
     // FFmpeg's state for one open file; only open() can make one.
     struct Decoder;

@@ -26,6 +26,11 @@ public:
     std::int64_t TrueLength() const;
     int Count() const { return static_cast<int>(FChunks.size()); }
     void Clear() { FChunks.clear(); }
+    // Forgets the oldest chunk, read or not; nothing when empty.
+    void DropOldest() {
+        if (!FChunks.empty())
+            FChunks.pop_front();
+    }
 
     int ZeroQueueWait() const { return FZeroQueueWait; }
     void setZeroQueueWait(int ms) { FZeroQueueWait = ms; }

@@ -16,6 +16,7 @@
 #include "encoding/WaveRecording.h"
 #include "net/MountPoint.h"
 #include "net/SourceConnection.h"
+#include "session/OfflineTarget.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -110,6 +111,10 @@ bool BroadcastSession::onAir() const {
     return FConnection->isOpen();
 }
 
+QByteArray BroadcastSession::oggHeaderPages() const {
+    return FOggHeader && FOggHeader->complete() ? FOggHeader->headers() : QByteArray();
+}
+
 bool BroadcastSession::reconnectCounting() const {
     return FCountdownTimer->isActive();
 }
@@ -167,6 +172,13 @@ void BroadcastSession::startChecked() {
     if (recording.wave)
         FWaveRecording = WaveRecording::create(baseName + QStringLiteral(".wav"));
 
+    // The header pages are kept for the offline test's late listeners from before it starts.
+    FOggHeader = std::make_unique<OggHeaderCapture>();
+    if (FOffline) {
+        pointAtOfflineReceiver(fields);
+        FOfflineRunning = true;
+        Q_EMIT offlineTestStarting();
+    }
     FTransferredBefore = 0;
     setState(State::Connecting);
     // Connect and send the request; the encoder starts once the server has accepted the source,
@@ -221,7 +233,6 @@ bool BroadcastSession::startEncoder(const EncoderPlan& plan) {
         return startInProcessEncoder(plan);
 
     // The Ogg stream's header pages are kept for listeners who join late.
-    FOggHeader = std::make_unique<OggHeaderCapture>();
     OggHeaderCapture* headers = makesOggPages(plan.mode) ? FOggHeader.get() : nullptr;
     const auto output = [headers](const std::uint8_t* encoded, std::size_t bytes) {
         if (headers)
@@ -312,6 +323,8 @@ void BroadcastSession::finalBroadcast() {
     // Returns at once: a pending connection is dropped, an open one closes in the background.
     FRuntime.setEncodedSinks(nullptr, FEncodedRecording.get());
     FConnection->close();
+    if (std::exchange(FOfflineRunning, false))
+        Q_EMIT offlineTestEnded();
     finish();
 }
 

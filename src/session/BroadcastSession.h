@@ -96,6 +96,10 @@ public:
     // The broadcast under way (connecting, on air or counting down) was started in the offline test
     // mode: nothing may be sent to the real server or the directory meanwhile.
     bool offlineTest() const { return FOffline && FState != State::Idle; }
+    // The header pages of the running Ogg stream once the encoder has made them all, else empty.
+    // Safe on any thread from offlineTestStarting() to offlineTestEnded(): the capture is made before
+    // the first and replaced only at the next start.
+    QByteArray oggHeaderPages() const;
     const StatusFigures& status() const { return FStatus; }
     // When the last start completed (the listener monitor shows the time on air from it).
     QDateTime broadcastStartTime() const { return FBroadcastStartTime; }
@@ -118,6 +122,10 @@ Q_SIGNALS:
     void reconnectCountdownStarted();
     void reconnectCountdownTicked(int secondsLeft);
     void reconnectCountdownEnded();
+    // An offline start is about to connect to the local receiver: its servers must listen when the
+    // handlers return (a direct connection). Ended follows when that broadcast ends.
+    void offlineTestStarting();
+    void offlineTestEnded();
 
 private:
     void startChecked();
@@ -161,6 +169,7 @@ private:
     bool FClosing = false;
     bool FRelief = false;
     bool FOffline = false;
+    bool FOfflineRunning = false; // between offlineTestStarting() and offlineTestEnded()
     State FState = State::Idle;
     StatusFigures FStatus;
     QDateTime FBroadcastStartTime;

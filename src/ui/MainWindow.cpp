@@ -12,6 +12,7 @@
 #include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogException.h"
+#include "ui/DialogOffline.h"
 #include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
 #include "ui/FormEffect.h"
@@ -63,6 +64,8 @@ MainWindow::MainWindow(const QString& programFolder, QWidget* parent)
 
 MainWindow::~MainWindow() {
     // The session first: it feeds the runtime; the runtime stops its threads before the pages go.
+    // The offline window plays through the runtime and reads the session: before both.
+    DialogOffline.reset();
     FSession.reset();
     FRuntime.reset();
     MessageCatalogue::install(nullptr);
@@ -364,6 +367,7 @@ void MainWindow::FormClose() {
                 timer->stop();
         }
         DialogReconnect->hide();
+        DialogOffline.reset();
         FRuntime->shutdown();
         FSession.reset();
 

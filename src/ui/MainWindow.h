@@ -36,6 +36,7 @@ class TDialogACMMP3;
 class TDialogController;
 class TDialogDataFlow;
 class TDialogException;
+class TDialogOffline;
 class TDialogReconnect;
 class TFormAdvance;
 class TFormEffect;
@@ -88,6 +89,8 @@ public:
     TDialogException* errorWindow() const { return DialogException.get(); }
     TDialogController* handController() const { return DialogController.get(); }
     TDialogReconnect* reconnectWindow() const { return DialogReconnect.get(); }
+    // While an offline broadcast runs.
+    TDialogOffline* offlineWindow() const { return DialogOffline.get(); }
 
     // Panels 1 ... 10 and pages 1 ... 9, in page-list order.
     TFormPanel* formPanel(int index) const { return FormPanels.at(static_cast<std::size_t>(index - 1)); }
@@ -197,6 +200,7 @@ private:
     std::unique_ptr<TDialogController> DialogController;
     std::unique_ptr<TDialogACMMP3> DialogACMMP3;
     std::unique_ptr<TDialogReconnect> DialogReconnect;
+    std::unique_ptr<TDialogOffline> DialogOffline;
 
     // Controls (owned by the window through Qt parents); design names in quotes.
     QTimer* FQueueMeterTimer = nullptr;    // "Timer2"

@@ -8,6 +8,7 @@
 #include "ui/Artwork.h"
 #include "ui/DialogACMMP3.h"
 #include "ui/DialogController.h"
+#include "ui/DialogOffline.h"
 #include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
 #include "ui/FormGeneral.h"
@@ -56,6 +57,13 @@ void MainWindow::buildSession() {
             &BroadcastSession::cancelReconnect);
 
     BroadcastSession* session = FSession.get();
+    // The offline test's window, with its local servers, lives as long as the offline broadcast.
+    connect(session, &BroadcastSession::offlineTestStarting, this, [this, session] {
+        DialogOffline = std::make_unique<TDialogOffline>(FRuntime->outputServer(),
+                                                         [session] { return session->oggHeaderPages(); });
+        DialogOffline->show();
+    });
+    connect(session, &BroadcastSession::offlineTestEnded, this, [this] { DialogOffline.reset(); });
     connect(BitStart, &QPushButton::clicked, session, &BroadcastSession::start);
     connect(BitFinal, &QPushButton::clicked, session, &BroadcastSession::stop);
     connect(TrayStart, &QAction::triggered, session, &BroadcastSession::start);
