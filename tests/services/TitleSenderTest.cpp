@@ -27,7 +27,7 @@ class TitleSenderTest : public velmaru::test::PulseRigFixture {
 protected:
     static void SetUpTestSuite() {
         PulseRigFixture::SetUpTestSuite();
-        if (IcecastRig::available())
+        if (IcecastRig::available() && !velmaru::test::kRigBreaksThreadSanitizer)
             icecast = std::make_unique<IcecastRig>();
     }
     static void TearDownTestSuite() {
