@@ -8,6 +8,7 @@
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "core/SettingsFile.h"
+#include "services/TitleSender.h"
 #include "ui/DialogACMMP3.h"
 #include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
@@ -62,7 +63,9 @@ MainWindow::MainWindow(const QString& programFolder, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // The session first: it feeds the runtime; the runtime stops its threads before the pages go.
+    // Title updates look at the session first; the session feeds the runtime; the runtime stops its
+    // threads before the pages go.
+    FTitleSender.reset();
     FSession.reset();
     FRuntime.reset();
     MessageCatalogue::install(nullptr);
@@ -271,6 +274,7 @@ void MainWindow::dockPages() {
     connect(FListenAddressTimer, &QTimer::timeout, this, &MainWindow::showListenAddress);
     FListenAddressTimer->start(1000);
     showListenAddress();
+    FormAdvance->startTitleUpdates();
 }
 
 int MainWindow::shownPage() const {
@@ -360,8 +364,10 @@ void MainWindow::FormClose() {
             if (timer)
                 timer->stop();
         }
+        FormAdvance->stopTitleUpdates();
         DialogReconnect->hide();
         FRuntime->shutdown();
+        FTitleSender.reset();
         FSession.reset();
 
         MessageCatalogue::install(nullptr);
