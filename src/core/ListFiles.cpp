@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace velmaru {
 
@@ -34,6 +35,22 @@ QStringList readListFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return splitListLines(cp932::decode(file.readAll()));
+}
+
+QString decodeMarkedText(const QByteArray& bytes) {
+    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes)) {
+        // The decoder skips the mark itself.
+        QStringDecoder decoder(*bom);
+        return decoder.decode(bytes);
+    }
+    return cp932::decode(bytes);
+}
+
+QStringList readMarkedTextLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return splitListLines(decodeMarkedText(file.readAll()));
 }
 
 QList<TServerAndPort> loadServerList(const QString& path) {

@@ -25,6 +25,11 @@ QStringList splitListLines(const QString& text);
 // empty line. A missing file gives an empty list.
 QStringList readListFile(const QString& path);
 
+// Text whose byte-order mark picks UTF-8 or UTF-16 (the mark itself dropped); without one, CP932.
+QString decodeMarkedText(const QByteArray& bytes);
+// A file read so, a line each, as a text list would. A missing file gives an empty list.
+QStringList readMarkedTextLines(const QString& path);
+
 // "Servers.ini": blank lines are skipped; "MountDictionary.ini": every line is a candidate.
 QList<TServerAndPort> loadServerList(const QString& path);
 

@@ -3,6 +3,7 @@
 #include "audio/MixerControls.h"
 #include "core/Settings.h"
 #include "session/SessionInputs.h"
+#include "ui/DialogCustomMetadata.h"
 #include "ui/MixingChannel.h"
 
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <limits>
@@ -31,6 +33,7 @@ constexpr int FullLevel = -1000; // 100 %
 constexpr int HalfLevel = -500;  // 50 %
 constexpr int ChannelWidth = 68;
 constexpr int MetaSourceRows = 3;
+constexpr int TitleTickMs = 1000;
 
 QCheckBox* makeCheck(QWidget* parent, const QString& objectName, const QString& caption, QRect geometry) {
     return placeControl(new QCheckBox(caption, parent), objectName, geometry);
@@ -139,23 +142,75 @@ void TFormAdvance::buildMetadata() {
     }
     setMetaSourceIndex(0);
 
-    placeControl(new QLineEdit(group), QStringLiteral("EditMetaData"), QRect(8, 108, 200, 24));
+    EditMetaData = placeControl(new QLineEdit(group), QStringLiteral("EditMetaData"), QRect(8, 108, 200, 24));
+    // The box holds a whole title, however long: a cut one would differ from its source at every tick.
+    EditMetaData->setMaxLength(std::numeric_limits<int>::max());
     ButtonSendMetaAuto =
         placeControl(new QToolButton(group), QStringLiteral("ButtonSendMetaAuto"), QRect(8, 138, 56, 24));
     ButtonSendMetaAuto->setText(QStringLiteral("自動"));
     ButtonSendMetaAuto->setCheckable(true);
     ButtonSendMetaAuto->setChecked(true);
     // Sending the title now, and the custom source's dialog.
-    placeControl(new QPushButton(QStringLiteral("手動更新"), group), QStringLiteral("Button2"),
-                 QRect(68, 138, 96, 24));
-    placeControl(new QPushButton(QStringLiteral("..."), group), QStringLiteral("Button1"),
-                 QRect(168, 138, 40, 24));
+    auto* sendNow = placeControl(new QPushButton(QStringLiteral("手動更新"), group),
+                                 QStringLiteral("Button2"), QRect(68, 138, 96, 24));
+    connect(sendNow, &QPushButton::clicked, this, &TFormAdvance::sendMetaRequested);
+    auto* custom = placeControl(new QPushButton(QStringLiteral("..."), group), QStringLiteral("Button1"),
+                                QRect(168, 138, 40, 24));
+    connect(custom, &QPushButton::clicked, this, &TFormAdvance::Button1Click);
+
+    DialogCustomMetadata = new TDialogCustomMetadata(this);
+    connect(DialogCustomMetadata, &QDialog::finished, this, [this] {
+        FTitleSources.setCustom(DialogCustomMetadata->source());
+        FTitleSources.setCustomDialogOpen(false);
+    });
+    FTitleTimer = new QTimer(this);
+    FTitleTimer->setObjectName(QStringLiteral("Timer1"));
+    FTitleTimer->setTimerType(Qt::PreciseTimer); // the custom URL is fetched at seconds 0 and 30
+    connect(FTitleTimer, &QTimer::timeout, this, &TFormAdvance::Timer1Timer);
+    // A fetched text or a player's new track shows at once.
+    connect(&FTitleSources, &MetaSources::arrived, this, &TFormAdvance::Timer1Timer);
+}
+
+void TFormAdvance::startTitleUpdates() {
+    FTitleTimer->start(TitleTickMs);
+}
+
+void TFormAdvance::stopTitleUpdates() {
+    FTitleTimer->stop();
+}
+
+QString TFormAdvance::metaTitle() const {
+    return EditMetaData->text();
+}
+
+bool TFormAdvance::autoSendMeta() const {
+    return ButtonSendMetaAuto->isChecked();
+}
+
+void TFormAdvance::Timer1Timer() {
+    const auto source = static_cast<MetaSource>(metaSourceIndex());
+    const QString text = FTitleSources.GetMetaInfo(source, EditMetaData->text());
+    // The manual source's box belongs to the user.
+    if (source == MetaSource::Manual || text == EditMetaData->text())
+        return;
+    EditMetaData->setText(text);
+    if (autoSendMeta())
+        Q_EMIT sendMetaRequested();
+}
+
+void TFormAdvance::Button1Click() {
+    // Modal, yet without a nested event loop: the title keeps following its source meanwhile.
+    FTitleSources.setCustomDialogOpen(true);
+    DialogCustomMetadata->setWindowModality(Qt::ApplicationModal);
+    DialogCustomMetadata->show();
 }
 
 void TFormAdvance::apply(const Settings& settings) {
     CheckReconnect->setChecked(settings.reconnect.enabled);
     SpinReconnect->setValue(settings.reconnect.seconds);
     setMetaSourceIndex(settings.meta.source);
+    DialogCustomMetadata->apply(settings.meta);
+    FTitleSources.setCustom(DialogCustomMetadata->source());
     // Whether automatic sending is offered at all, not whether it is on.
     ButtonSendMetaAuto->setEnabled(settings.meta.autoSendEnabled);
     const MixingSettings& mixing = settings.mixing;
@@ -169,6 +224,7 @@ void TFormAdvance::collect(Settings& settings) const {
     settings.reconnect = reconnectPolicy();
     settings.meta.source = metaSourceIndex();
     settings.meta.autoSendEnabled = ButtonSendMetaAuto->isEnabled();
+    DialogCustomMetadata->collect(settings.meta);
     settings.mixing = {FLiveFader->value(), FPlayerFader->value(), FVoiceChatFader->value(),
                        FLoopbackFader->value()};
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 // PageForm.h needs the panel class complete for its inline accessors.
+#include "services/MetaSources.h"
 #include "ui/FormPanel.h"
 #include "ui/PageForm.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QDateEdit;
+class QLineEdit;
 class QSlider;
 class QSpinBox;
 class QTimeEdit;
+class QTimer;
 class QToolButton;
 
 namespace velmaru {
@@ -18,6 +21,7 @@ struct BroadcastSchedule;
 struct MixerControls;
 struct ReconnectSettings;
 struct Settings;
+class TDialogCustomMetadata;
 
 // The Advance page: automatic reconnection and scheduled start and end, the four mixing levels with
 // their mutes, the song-title controls and the bulletin-board button. It holds values; the
@@ -42,6 +46,17 @@ public:
     int metaSourceIndex() const;
     void setMetaSourceIndex(int index);
 
+    // The song title: the title box follows the chosen source once a second from start-up to exit
+    // ("Timer1").
+    void startTitleUpdates();
+    void stopTitleUpdates();
+    QString metaTitle() const;
+    // "自動" is down: a changed title is sent at once, and the title when a broadcast starts.
+    bool autoSendMeta() const;
+    // The sources behind the title box; the receiver of now-playing notices and the internal
+    // player plug in here.
+    MetaSources& titleSources() { return FTitleSources; }
+
 public Q_SLOTS:
     // Another page's live-mute button moved: follow it without announcing it again.
     void setLiveMute(bool down);
@@ -49,11 +64,16 @@ public Q_SLOTS:
 Q_SIGNALS:
     // This page's live-mute button changed state; the other live-mute buttons follow it.
     void liveMuteToggled(bool down);
+    // SendMeta: the title should go to the server now ("手動更新", or a changed title while "自動"
+    // is down).
+    void sendMetaRequested();
 
 private:
     void buildAutoConnect();
     void buildMixing();
     void buildMetadata();
+    void Timer1Timer();
+    void Button1Click();
 
     // "自動接続"
     QCheckBox* CheckReconnect = nullptr;
@@ -74,7 +94,11 @@ private:
 
     // "メタデータ"
     QButtonGroup* MetaSourceButtons = nullptr; // ids are the source indexes
+    QLineEdit* EditMetaData = nullptr;
     QToolButton* ButtonSendMetaAuto = nullptr;
+    QTimer* FTitleTimer = nullptr; // "Timer1"
+    TDialogCustomMetadata* DialogCustomMetadata = nullptr;
+    MetaSources FTitleSources;
 
     MixerControls& FControls;
 };

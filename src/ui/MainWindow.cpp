@@ -8,6 +8,7 @@
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "core/SettingsFile.h"
+#include "services/TitleSender.h"
 #include "ui/DialogACMMP3.h"
 #include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
@@ -63,8 +64,10 @@ MainWindow::MainWindow(const QString& programFolder, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // The session first: it feeds the runtime; the runtime stops its threads before the pages go.
-    // The offline window plays through the runtime and reads the session: before both.
+    // Title updates and the offline window look at the session first (the offline window also plays
+    // through the runtime); the session feeds the runtime; the runtime stops its threads before the
+    // pages go.
+    FTitleSender.reset();
     DialogOffline.reset();
     FSession.reset();
     FRuntime.reset();
@@ -277,6 +280,7 @@ void MainWindow::dockPages() {
     connect(FListenAddressTimer, &QTimer::timeout, this, &MainWindow::showListenAddress);
     FListenAddressTimer->start(1000);
     showListenAddress();
+    FormAdvance->startTitleUpdates();
 }
 
 int MainWindow::shownPage() const {
@@ -366,9 +370,11 @@ void MainWindow::FormClose() {
             if (timer)
                 timer->stop();
         }
+        FormAdvance->stopTitleUpdates();
         DialogReconnect->hide();
         DialogOffline.reset();
         FRuntime->shutdown();
+        FTitleSender.reset();
         FSession.reset();
 
         MessageCatalogue::install(nullptr);

@@ -47,6 +47,7 @@ class TFormSound;
 class TFormPanel;
 class TFormStream;
 class TFormTool;
+class TitleSender;
 class TMusicGauge;
 class VersionChecker;
 struct NewVersion;
@@ -172,6 +173,8 @@ private:
     // Declared before the pages: their controls write the runtime's values until they are gone.
     std::unique_ptr<AudioRuntime> FRuntime;
     std::unique_ptr<BroadcastSession> FSession;
+    // Song-title updates of the broadcast; goes before the session it looks at.
+    std::unique_ptr<TitleSender> FTitleSender;
     // "settings.ini" as loaded, with the font chosen since; the pages hold the values they show.
     Settings FSettings;
     bool FStreamEndSign = false;

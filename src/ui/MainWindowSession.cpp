@@ -5,6 +5,7 @@
 #include "audio/AudioRuntime.h"
 #include "core/ProgramFolder.h"
 #include "net/MountPoint.h"
+#include "services/TitleSender.h"
 #include "ui/Artwork.h"
 #include "ui/DialogACMMP3.h"
 #include "ui/DialogController.h"
@@ -69,6 +70,17 @@ void MainWindow::buildSession() {
     connect(TrayStart, &QAction::triggered, session, &BroadcastSession::start);
     connect(TrayFinal, &QAction::triggered, session, &BroadcastSession::stop);
     connect(SpeedRelief, &QPushButton::toggled, session, &BroadcastSession::setRelief);
+
+    // Song titles: sent when the Advance page asks, and once as the broadcast goes on air while
+    // "自動" is down.
+    FTitleSender = std::make_unique<TitleSender>(*session, [this] {
+        return TitleUpdate{FormAdvance->metaTitle(), FormGeneral->sessionFields()};
+    });
+    connect(FormAdvance, &TFormAdvance::sendMetaRequested, FTitleSender.get(), &TitleSender::SendMeta);
+    connect(session, &BroadcastSession::stateChanged, this, [this](BroadcastSession::State state) {
+        if (state == BroadcastSession::State::OnAir && FormAdvance->autoSendMeta())
+            FTitleSender->SendMeta();
+    });
 
     // The meter queue's length on the stream page.
     FQueueMeterTimer = new QTimer(this);

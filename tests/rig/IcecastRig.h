@@ -31,6 +31,7 @@ struct IcecastMount {
     QString ContentType;
     QString Name;
     QString Genre;
+    QString Title; // the song title last set, as the server shows it
 };
 
 // A private Icecast 2 server for tests on 127.0.0.1, never a shared one: its configuration, logs
@@ -48,6 +49,10 @@ public:
     static constexpr char kAdminUser[] = "admin";
     static constexpr char kAdminPassword[] = "rig-admin-secret";
     static constexpr char kShoutcastMount[] = "/live.mp3";
+    // Mounts whose song titles the server reads as UTF-8 and as CP932 (Shift-JIS); any other mount
+    // reads them as ISO-8859-1. The SHOUTcast mount reads CP932, the encoding of SHOUTcast titles.
+    static constexpr char kUtf8Mount[] = "/utf8.mp3";
+    static constexpr char kCp932Mount[] = "/cp932.mp3";
 
     IcecastRig() : FFolder(QDir::tempPath() + QStringLiteral("/icecast-rig-XXXXXX")) {
         if (!available() || !FFolder.isValid() || !prepareFolder())
@@ -200,6 +205,9 @@ private:
                 "    <admin-user>%2</admin-user><admin-password>%3</admin-password></authentication>\n"
                 "  <listen-socket><port>%4</port><bind-address>127.0.0.1</bind-address>\n"
                 "    <shoutcast-mount>%5</shoutcast-mount></listen-socket>\n"
+                "  <mount><mount-name>%8</mount-name><charset>UTF-8</charset></mount>\n"
+                "  <mount><mount-name>%9</mount-name><charset>CP932</charset></mount>\n"
+                "  <mount><mount-name>%5</mount-name><charset>CP932</charset></mount>\n"
                 "  <paths><basedir>%6</basedir><logdir>%6/log</logdir><pidfile>%6/icecast.pid</pidfile>\n"
                 "    <webroot>/usr/share/icecast2/web</webroot>\n"
                 "    <adminroot>/usr/share/icecast2/admin</adminroot></paths>\n"
@@ -209,7 +217,8 @@ private:
                 "</icecast>\n")
                 .arg(QString::fromLatin1(kSourcePassword), QString::fromLatin1(kAdminUser),
                      QString::fromLatin1(kAdminPassword), QString::number(FPort),
-                     QString::fromLatin1(kShoutcastMount), FFolder.path(), owner);
+                     QString::fromLatin1(kShoutcastMount), FFolder.path(), owner,
+                     QString::fromLatin1(kUtf8Mount), QString::fromLatin1(kCp932Mount));
         return file.write(config.toUtf8()) > 0;
     }
 
@@ -263,7 +272,8 @@ private:
             mounts.append({QUrl(entry.value(QStringLiteral("listenurl")).toString()).path(),
                            entry.value(QStringLiteral("server_type")).toString(),
                            entry.value(QStringLiteral("server_name")).toString(),
-                           entry.value(QStringLiteral("genre")).toString()});
+                           entry.value(QStringLiteral("genre")).toString(),
+                           entry.value(QStringLiteral("title")).toString()});
         }
         return mounts;
     }

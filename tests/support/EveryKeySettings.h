@@ -35,7 +35,7 @@ ReconnectTime=25
 [Meta]
 Source=2
 AutoSend=0
-CustomUseURL=1
+CustomUseURL=0
 CustomUseFile=0
 CustomUseWindowClass=1
 URL=http://title.example/now

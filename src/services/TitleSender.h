@@ -1,0 +1,52 @@
+#pragma once
+
+#include "audio/KThdComp.h"
+#include "net/SourceRequest.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace velmaru {
+
+class BroadcastSession;
+
+// What a title update sends: the title and the general page's server values, taken on the main
+// thread when the update is asked for.
+struct TitleUpdate {
+    QString title;
+    SessionFields fields;
+};
+
+// SendMeta: one title update at a time on a worker ("KThdComp1"). An update asked for while one is
+// under way is dropped, as is one while the broadcast is not on air or goes to the offline test
+// server. The server's answer is never looked at; failures are silent and the next title change
+// tries again.
+class TitleSender : public QObject {
+    Q_OBJECT
+
+public:
+    using Inputs = std::function<TitleUpdate()>;
+
+    TitleSender(const BroadcastSession& session, Inputs inputs, QObject* parent = nullptr);
+    ~TitleSender() override;
+
+    void SendMeta();
+    bool running() const { return KThdComp1.Running(); }
+
+Q_SIGNALS:
+    // The worker has ended and a new update may start (tests wait for it).
+    void sent();
+
+private:
+    const BroadcastSession& FSession;
+    Inputs FInputs;
+    // Written on the main thread before the worker starts, read by the worker only.
+    TitleUpdate FPending;
+    std::atomic<bool> FCancel = false;
+    TKThdComp KThdComp1{QStringLiteral("title update")};
+};
+
+} // namespace velmaru

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace velmaru {
+
+// The titles of top-level windows of an X display, found by window class. A window's class is its
+// WM_CLASS property, whose instance part ("winamp.exe" from `xprop WM_CLASS`) and class part
+// ("Winamp.exe") are both accepted, ignoring letter case as window class names are. Windows that a
+// window manager has put into frames are found too.
+class X11WindowTitles {
+public:
+    // The display of the DISPLAY variable unless another is named; none: every title is missing.
+    explicit X11WindowTitles(QByteArray displayName = qgetenv("DISPLAY"));
+
+    // The title (at most 1024 characters) of the topmost window of that class, or nothing when
+    // there is no display or no such window.
+    std::optional<QString> titleOf(const QString& windowClass) const;
+
+private:
+    QByteArray FDisplayName;
+};
+
+} // namespace velmaru
