@@ -53,6 +53,8 @@ public:
     bool offlineMode() const;
     // A broadcast's start completes or changes the mount point.
     void setMount(const QString& mount);
+    // The congestion check's choice.
+    void setServerAndPort(const QString& server, int port);
     int masterVolumePosition() const;
     bool masterMute() const;
 
@@ -93,6 +95,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     void masterVolumeChanged(int position);
     void masterMuteChanged(bool mute);
+    // "トンラ混雑状況": the window opens the congestion check.
+    void detectJamRequested();
 
 private:
     void buildControls();

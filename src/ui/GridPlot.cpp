@@ -65,9 +65,19 @@ void GridPlot::setPolylines(QList<Polyline> polylines) {
     update();
 }
 
+void GridPlot::setYLabel(std::function<QString(double)> label) {
+    FYLabel = std::move(label);
+    update();
+}
+
 QRect GridPlot::plotArea() const {
     const int labelBand = FXLabel ? fontMetrics().height() + 2 : 0;
-    return rect().adjusted(0, 0, 0, -labelBand);
+    int leftBand = 0;
+    if (FYLabel) {
+        for (double y : FYMajor)
+            leftBand = std::max(leftBand, fontMetrics().horizontalAdvance(FYLabel(y)) + 4);
+    }
+    return rect().adjusted(leftBand, 0, 0, -labelBand);
 }
 
 int GridPlot::GetXPoint(double x) const {
@@ -107,6 +117,8 @@ void GridPlot::paintEvent(QPaintEvent*) {
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     if (FXLabel)
         drawLabels(painter, area);
+    if (FYLabel)
+        drawYLabels(painter, area);
 }
 
 void GridPlot::drawGrid(QPainter& painter, const QRect& area) const {
@@ -134,6 +146,18 @@ void GridPlot::drawLabels(QPainter& painter, const QRect& area) const {
         // Centred under its line, but kept inside the widget at the ends.
         const int left = std::clamp(xPixel(x, area) - textWidth / 2, 0, std::max(0, width() - textWidth));
         painter.drawText(QRect(left, area.bottom() + 2, textWidth, metrics.height()), Qt::AlignCenter, text);
+    }
+}
+
+void GridPlot::drawYLabels(QPainter& painter, const QRect& area) const {
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics = fontMetrics();
+    for (double y : FYMajor) {
+        // Right-aligned beside its line, but kept inside the widget at the ends.
+        const int top = std::clamp(yPixel(y, area) - metrics.height() / 2, 0,
+                                   std::max(0, area.bottom() + 1 - metrics.height()));
+        painter.drawText(QRect(0, top, area.left() - 2, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
+                         FYLabel(y));
     }
 }
 

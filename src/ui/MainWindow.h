@@ -35,16 +35,19 @@ class TDialogACMMP3;
 class TDialogController;
 class TDialogDataFlow;
 class TDialogException;
+class TDialogJam;
 class TDialogReconnect;
 class TFormAdvance;
 class TFormEffect;
 class TFormGeneral;
 class TFormGraph;
 class TFormInternal;
+class TFormMonitor;
 class TFormSound;
 class TFormPanel;
 class TFormStream;
 class TFormTool;
+class TListenerMonitor;
 class TMusicGauge;
 class TPageForm;
 class TPageList;
@@ -60,6 +63,9 @@ public:
     static constexpr int kPageCount = 9;
     static constexpr int kPanelCount = 10;
 
+    // Runs a modal dialog; tests drive it themselves.
+    using JamDialogRunner = std::function<void(TDialogJam& dialog)>;
+
     // Asks a Yes/No question; tests answer it themselves.
     using AskYesNo = std::function<bool(const QString& title, const QString& text, QMessageBox::Icon icon)>;
 
@@ -68,14 +74,18 @@ public:
     ~MainWindow() override;
 
     void setAskYesNo(AskYesNo ask) { FAskYesNo = std::move(ask); }
-    // Plain notices of the session (refusals); a message box unless replaced.
+    // Plain notices of the session (refusals) and of the congestion check; a message box unless
+    // replaced.
     void setNotice(std::function<void(const QString&)> notice) { FNotice = std::move(notice); }
+    void setJamDialogRunner(JamDialogRunner runner) { FJamDialogRunner = std::move(runner); }
 
     // Every error that escapes a handler ends up here; it ends a running broadcast.
     void ApplicationEvents1Exception(std::exception_ptr error);
     TDialogException* errorWindow() const { return DialogException.get(); }
     TDialogController* handController() const { return DialogController.get(); }
     TDialogReconnect* reconnectWindow() const { return DialogReconnect.get(); }
+    // The listener poll; tweet composition takes the directory page address ("%DURL%") from it.
+    TListenerMonitor& listenerMonitor() const { return *FListenerMonitor; }
 
     // Panels 1 ... 10 and pages 1 ... 9, in page-list order.
     TFormPanel* formPanel(int index) const { return FormPanels.at(static_cast<std::size_t>(index - 1)); }
@@ -136,6 +146,7 @@ private:
     void buildMenus();
     void buildTray();
     void FormsCloseProc(TPageForm* form);
+    void ButtonDetectJamClick();
     void toggleMainForm();
     void toggleHandController();
     void showVersionWindow();
@@ -146,10 +157,13 @@ private:
 
     AskYesNo FAskYesNo;
     std::function<void(const QString&)> FNotice;
+    JamDialogRunner FJamDialogRunner;
     std::unique_ptr<MessageCatalogue> FMessages;
     // Declared before the pages: their controls write the runtime's values until they are gone.
     std::unique_ptr<AudioRuntime> FRuntime;
     std::unique_ptr<BroadcastSession> FSession;
+    // Declared before the pages, which show what it hands over.
+    std::unique_ptr<TListenerMonitor> FListenerMonitor;
     // "settings.ini" as loaded, with the font chosen since; the pages hold the values they show.
     Settings FSettings;
     bool FStreamEndSign = false;
@@ -164,6 +178,7 @@ private:
     TFormInternal* FormInternal = nullptr;
     TFormEffect* FormEffect = nullptr;
     TFormGraph* FormGraph = nullptr;
+    TFormMonitor* FormMonitor = nullptr;
     // Guarded: key-ups may still arrive while the pages are freed at exit.
     QPointer<TFormSound> FormSound;
     TFormTool* FormTool = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
 #include "ui/FormGeneral.h"
+#include "ui/FormMonitor.h"
 #include "ui/FormStream.h"
 
 #include <QAction>
@@ -109,6 +110,7 @@ void MainWindow::showSessionState(BroadcastSession::State state) {
         FTrayIcon->setIcon(artwork::trayOnAir());
         break;
     case State::OnAir:
+        FormMonitor->broadcastStarted();
         DialogController->setOnAir(true);
         EnableControls(false);
         break;
