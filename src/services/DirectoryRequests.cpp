@@ -23,9 +23,9 @@ QByteArray shoutcastStatusUrl(const SessionFields& fields) {
     return httpUrl(target.Host, target.Port, "/admin.cgi?pass=" + formEncode(password) + "&mode=viewxml");
 }
 
-QList<TJamObject> fetchServerList(const std::atomic<bool>* cancel) {
+QList<TJamObject> fetchServerList(const QByteArray& url, const std::atomic<bool>* cancel) {
     HttpGetRequest request;
-    request.url = serverListUrl();
+    request.url = url;
     request.cancel = cancel;
     const HttpGetReply reply = httpGet(request);
     if (!reply.ok)

@@ -19,7 +19,8 @@ QByteArray serverListUrl();
 // form-encoded, so none of its characters can end the value or add to the query.
 QByteArray shoutcastStatusUrl(const SessionFields& fields);
 
-// Fetches and parses the server list; empty when the request fails or is cancelled.
-QList<TJamObject> fetchServerList(const std::atomic<bool>* cancel);
+// Fetches and parses the server list at `url` (serverListUrl(), taken on the main thread); empty
+// when the request fails or is cancelled.
+QList<TJamObject> fetchServerList(const QByteArray& url, const std::atomic<bool>* cancel);
 
 } // namespace velmaru

@@ -21,11 +21,6 @@ TDialogJam::TDialogJam(QWidget* parent)
     setObjectName(QStringLiteral("DialogJam"));
     setWindowTitle(QStringLiteral("トンラ混雑検出"));
     buildControls();
-    KThdComp1.setOnExecute([this](TKThdComp& worker) {
-        FFetched = fetchServerList(&FClosing);
-        if (!FClosing)
-            worker.Synchronize(0, 0);
-    });
     KThdComp1.setOnSynchronize([this](TKThdComp&, quintptr, qintptr, qintptr&) { showFetched(); });
 }
 
@@ -69,6 +64,11 @@ void TDialogJam::showEvent(QShowEvent* event) {
     if (std::exchange(FFetchStarted, true))
         return;
     ClearList();
+    KThdComp1.setOnExecute([this, url = serverListUrl()](TKThdComp& worker) {
+        FFetched = fetchServerList(url, &FClosing);
+        if (!FClosing)
+            worker.Synchronize(0, 0);
+    });
     KThdComp1.Start();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace velmaru {
@@ -140,12 +141,18 @@ void GridPlot::drawGrid(QPainter& painter, const QRect& area) const {
 void GridPlot::drawLabels(QPainter& painter, const QRect& area) const {
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics = fontMetrics();
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    int freeFrom = std::numeric_limits<int>::min();
     for (double x : FXMajor) {
         const QString text = FXLabel(x);
         const int textWidth = metrics.horizontalAdvance(text);
-        // Centred under its line, but kept inside the widget at the ends.
+        // Centred under its line, but kept inside the widget at the ends; a label that would run into
+        // the one before it is left out.
         const int left = std::clamp(xPixel(x, area) - textWidth / 2, 0, std::max(0, width() - textWidth));
+        if (left < freeFrom)
+            continue;
         painter.drawText(QRect(left, area.bottom() + 2, textWidth, metrics.height()), Qt::AlignCenter, text);
+        freeFrom = left + textWidth + gap;
     }
 }
 
