@@ -26,16 +26,16 @@ std::optional<QString> bracketedIpv6(const QString& text) {
     return QString::fromLatin1(subject.mid(match->groupStart, match->groupLength));
 }
 
-QByteArray encodeRequestText(const QString& text, bool utf8Mode) {
-    return utf8Mode ? text.toUtf8() : cp932::encode(text);
-}
-
 // One header line: the value follows one blank even when it is empty.
 QString headerLine(const QString& name, const QString& value) {
     return name + u": "_s + value + u"\r\n"_s;
 }
 
 } // namespace
+
+QByteArray encodeRequestText(const QString& text, bool utf8Mode) {
+    return utf8Mode ? text.toUtf8() : cp932::encode(text);
+}
 
 ConnectionTarget connectionTarget(const QString& serverText, int port, int serverType) {
     ConnectionTarget target;

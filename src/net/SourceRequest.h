@@ -58,6 +58,10 @@ struct SourceRequest {
 // sources are received on the port after the configured one. The port wraps to 16 bits.
 ConnectionTarget connectionTarget(const QString& serverText, int port, int serverType);
 
+// A text the broadcast sends to its server (the source request, the administration pages' values):
+// UTF-8 in UTF-8 mode, CP932 otherwise.
+QByteArray encodeRequestText(const QString& text, bool utf8Mode);
+
 // The request texts are encoded as UTF-8 in UTF-8 mode and as CP932 otherwise; that covers the
 // password inside the Authorization header and, for SHOUTcast, the password line as well.
 QByteArray icecastRequestBytes(const SessionFields& session, const StreamDescription& stream);

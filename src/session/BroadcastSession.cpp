@@ -185,6 +185,7 @@ void BroadcastSession::startChecked() {
     // and a failure ends the session through the error path.
     FPendingPlan = plan;
     FRuntime.setEncodedSinks(FConnection.get(), FEncodedRecording.get());
+    FBroadcastFields = fields;
     FConnection->open(buildSourceRequest(fields, plan.description), FSourceTimeouts);
 }
 

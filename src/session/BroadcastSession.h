@@ -103,6 +103,9 @@ public:
     const StatusFigures& status() const { return FStatus; }
     // When the last start completed (the listener monitor shows the time on air from it).
     QDateTime broadcastStartTime() const { return FBroadcastStartTime; }
+    // Where the latest start connected and what it announced, the mount as corrected; the companions
+    // that talk to the server while on air use these, not what the pages show meanwhile.
+    const SessionFields& broadcastFields() const { return FBroadcastFields; }
     // Stream bytes sent over every broadcast of this run.
     qint64 sentAll() const { return FSentAll; }
     bool reconnectCounting() const;
@@ -173,6 +176,7 @@ private:
     State FState = State::Idle;
     StatusFigures FStatus;
     QDateTime FBroadcastStartTime;
+    SessionFields FBroadcastFields;
     qint64 FSentAll = 0;
     qint64 FTransferredBefore = 0;
     int FCount = 0;

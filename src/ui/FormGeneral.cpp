@@ -244,6 +244,7 @@ void TFormGeneral::connectControls() {
     connect(BitLoad, &QPushButton::clicked, this, &TFormGeneral::BitLoadClick);
     connect(BitRegister, &QPushButton::clicked, this, &TFormGeneral::BitRegisterClick);
     connect(BitDelete, &QPushButton::clicked, this, &TFormGeneral::BitDeleteClick);
+    connect(ButtonDetectJam, &QPushButton::clicked, this, &TFormGeneral::detectJamRequested);
 }
 
 void TFormGeneral::apply(const Settings& settings) {
@@ -311,6 +312,11 @@ SessionFields TFormGeneral::sessionFields() const {
 
 void TFormGeneral::setMount(const QString& mount) {
     programProperties->setValue(u"Mount", mount);
+}
+
+void TFormGeneral::setServerAndPort(const QString& server, int port) {
+    EditServer->setCurrentText(server);
+    SpinPort->setValue(port);
 }
 
 int TFormGeneral::masterVolumePosition() const {

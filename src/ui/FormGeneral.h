@@ -55,6 +55,8 @@ public:
     QString djView() const;
     // A broadcast's start completes or changes the mount point.
     void setMount(const QString& mount);
+    // The congestion check's choice.
+    void setServerAndPort(const QString& server, int port);
     int masterVolumePosition() const;
     bool masterMute() const;
 
@@ -97,6 +99,8 @@ Q_SIGNALS:
     void tweetRequested();
     void masterVolumeChanged(int position);
     void masterMuteChanged(bool mute);
+    // "トンラ混雑状況": the window opens the congestion check.
+    void detectJamRequested();
 
 private:
     void buildControls();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace velmaru {
@@ -65,9 +66,19 @@ void GridPlot::setPolylines(QList<Polyline> polylines) {
     update();
 }
 
+void GridPlot::setYLabel(std::function<QString(double)> label) {
+    FYLabel = std::move(label);
+    update();
+}
+
 QRect GridPlot::plotArea() const {
     const int labelBand = FXLabel ? fontMetrics().height() + 2 : 0;
-    return rect().adjusted(0, 0, 0, -labelBand);
+    int leftBand = 0;
+    if (FYLabel) {
+        for (double y : FYMajor)
+            leftBand = std::max(leftBand, fontMetrics().horizontalAdvance(FYLabel(y)) + 4);
+    }
+    return rect().adjusted(leftBand, 0, 0, -labelBand);
 }
 
 int GridPlot::GetXPoint(double x) const {
@@ -107,6 +118,8 @@ void GridPlot::paintEvent(QPaintEvent*) {
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     if (FXLabel)
         drawLabels(painter, area);
+    if (FYLabel)
+        drawYLabels(painter, area);
 }
 
 void GridPlot::drawGrid(QPainter& painter, const QRect& area) const {
@@ -128,12 +141,30 @@ void GridPlot::drawGrid(QPainter& painter, const QRect& area) const {
 void GridPlot::drawLabels(QPainter& painter, const QRect& area) const {
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics = fontMetrics();
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    int freeFrom = std::numeric_limits<int>::min();
     for (double x : FXMajor) {
         const QString text = FXLabel(x);
         const int textWidth = metrics.horizontalAdvance(text);
-        // Centred under its line, but kept inside the widget at the ends.
+        // Centred under its line, but kept inside the widget at the ends; a label that would run into
+        // the one before it is left out.
         const int left = std::clamp(xPixel(x, area) - textWidth / 2, 0, std::max(0, width() - textWidth));
+        if (left < freeFrom)
+            continue;
         painter.drawText(QRect(left, area.bottom() + 2, textWidth, metrics.height()), Qt::AlignCenter, text);
+        freeFrom = left + textWidth + gap;
+    }
+}
+
+void GridPlot::drawYLabels(QPainter& painter, const QRect& area) const {
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics = fontMetrics();
+    for (double y : FYMajor) {
+        // Right-aligned beside its line, but kept inside the widget at the ends.
+        const int top = std::clamp(yPixel(y, area) - metrics.height() / 2, 0,
+                                   std::max(0, area.bottom() + 1 - metrics.height()));
+        painter.drawText(QRect(0, top, area.left() - 2, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
+                         FYLabel(y));
     }
 }
 

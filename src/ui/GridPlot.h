@@ -10,7 +10,8 @@
 namespace velmaru {
 
 // A white plot area with silver grid lines and coloured polylines given in value space (Y up).
-// An optional label function writes the X value of each major grid line along the bottom.
+// Optional label functions write the X value of each major grid line along the bottom and the Y
+// value of each major grid line down the left side.
 class GridPlot : public QWidget {
     Q_OBJECT
 
@@ -33,6 +34,7 @@ public:
     void setXGridLines(QList<double> major, QList<double> minor = {});
     void setYGridLines(QList<double> major, QList<double> minor = {});
     void setXLabel(std::function<QString(double)> label);
+    void setYLabel(std::function<QString(double)> label);
 
     void setPolylines(QList<Polyline> polylines);
     const QList<Polyline>& polylines() const { return FPolylines; }
@@ -40,7 +42,7 @@ public:
     // Pixel of a value inside the widget; values outside the range land outside the plot area.
     int GetXPoint(double x) const;
     int GetYPoint(double y) const;
-    // The widget minus the label band.
+    // The widget minus the label bands.
     QRect plotArea() const;
 
 protected:
@@ -51,6 +53,7 @@ private:
     int yPixel(double y, const QRect& area) const;
     void drawGrid(QPainter& painter, const QRect& area) const;
     void drawLabels(QPainter& painter, const QRect& area) const;
+    void drawYLabels(QPainter& painter, const QRect& area) const;
 
     double FXMin = 0.0;
     double FXMax = 1.0;
@@ -61,6 +64,7 @@ private:
     QList<double> FYMajor;
     QList<double> FYMinor;
     std::function<QString(double)> FXLabel;
+    std::function<QString(double)> FYLabel;
     QList<Polyline> FPolylines;
 };
 

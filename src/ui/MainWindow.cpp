@@ -9,17 +9,20 @@
 #include "core/ServiceConfig.h"
 #include "core/SettingsFile.h"
 #include "services/TitleSender.h"
+#include "services/ListenerMonitor.h"
 #include "ui/DialogACMMP3.h"
 #include "ui/DialogController.h"
 #include "ui/DialogDataFlow.h"
 #include "ui/DialogException.h"
 #include "ui/DialogOffline.h"
+#include "ui/DialogJam.h"
 #include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
 #include "ui/FormEffect.h"
 #include "ui/FormGeneral.h"
 #include "ui/FormGraph.h"
 #include "ui/FormInternal.h"
+#include "ui/FormMonitor.h"
 #include "ui/FormPanel.h"
 #include "ui/FormSound.h"
 #include "ui/FormStream.h"
@@ -59,7 +62,8 @@ QString settingsPath() {
 } // namespace
 
 MainWindow::MainWindow(const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), FAskYesNo(askWithMessageBox) {
+    : QMainWindow(parent), FAskYesNo(askWithMessageBox),
+      FJamDialogRunner([](TDialogJam& dialog) { dialog.exec(); }) {
     FormCreate(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
 }
 
@@ -139,9 +143,20 @@ void MainWindow::createPages() {
     FormEffect = keep(4, std::make_unique<TFormEffect>(*FRuntime));
     FormSound = keep(5, std::make_unique<TFormSound>(FRuntime->soundPads()));
     FormGraph = keep(6, std::make_unique<TFormGraph>());
-    keep(7, std::make_unique<TPageForm>(QStringLiteral("FormMonitor"), QStringLiteral("モニタリング")));
+    FListenerMonitor = std::make_unique<TListenerMonitor>([this] {
+        MonitorSessionView view;
+        if (FSession) {
+            view.onAir = FSession->onAir();
+            view.offlineTest = FSession->offlineTest();
+            view.fields = FSession->broadcastFields();
+            view.startTime = FSession->broadcastStartTime();
+        }
+        return view;
+    });
+    FormMonitor = keep(7, std::make_unique<TFormMonitor>(*FListenerMonitor));
     FormTool = keep(8, std::make_unique<TFormTool>(*FRuntime));
     connect(FormTool, &TFormTool::saveNowRequested, this, &MainWindow::saveNow);
+    connect(FormGeneral, &TFormGeneral::detectJamRequested, this, &MainWindow::ButtonDetectJamClick);
 
     linkLiveMutes(*FormAdvance, *FormInternal, *FormEffect);
 
@@ -281,6 +296,7 @@ void MainWindow::dockPages() {
     FListenAddressTimer->start(1000);
     showListenAddress();
     FormAdvance->startTitleUpdates();
+    FormMonitor->startTimers();
 }
 
 int MainWindow::shownPage() const {
@@ -314,6 +330,16 @@ void MainWindow::BitFloatClick() {
 void MainWindow::FormsCloseProc(TPageForm* form) {
     if (form && form->homePanel())
         form->homePanel()->SetForm(form);
+}
+
+// "トンラ混雑状況": a new dialog for each opening, gone when it closes.
+void MainWindow::ButtonDetectJamClick() {
+    TDialogJam dialog(this);
+    dialog.setFont(font());
+    connect(&dialog, &TDialogJam::serverChosen, FormGeneral, &TFormGeneral::setServerAndPort);
+    if (FNotice)
+        dialog.setNotice(FNotice);
+    FJamDialogRunner(dialog);
 }
 
 void MainWindow::ApplicationEvents1Exception(std::exception_ptr error) {

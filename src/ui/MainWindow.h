@@ -37,17 +37,20 @@ class TDialogController;
 class TDialogDataFlow;
 class TDialogException;
 class TDialogOffline;
+class TDialogJam;
 class TDialogReconnect;
 class TFormAdvance;
 class TFormEffect;
 class TFormGeneral;
 class TFormGraph;
 class TFormInternal;
+class TFormMonitor;
 class TFormSound;
 class TFormPanel;
 class TFormStream;
 class TFormTool;
 class TitleSender;
+class TListenerMonitor;
 class TMusicGauge;
 class VersionChecker;
 struct NewVersion;
@@ -64,6 +67,9 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int kPageCount = 9;
     static constexpr int kPanelCount = 10;
+
+    // Runs a modal dialog; tests drive it themselves.
+    using JamDialogRunner = std::function<void(TDialogJam& dialog)>;
 
     // Asks a Yes/No question; tests answer it themselves.
     using AskYesNo = std::function<bool(const QString& title, const QString& text, QMessageBox::Icon icon)>;
@@ -82,8 +88,10 @@ public:
     // "バージョンアップの確認": asks the maker's server (the start-up check does so unless switched off).
     void checkVersion(bool reportUpToDate);
     void TwitterBtnClick();
-    // Plain notices of the session (refusals); a message box unless replaced.
+    // Plain notices of the session (refusals) and of the congestion check; a message box unless
+    // replaced.
     void setNotice(std::function<void(const QString&)> notice) { FNotice = std::move(notice); }
+    void setJamDialogRunner(JamDialogRunner runner) { FJamDialogRunner = std::move(runner); }
 
     // Every error that escapes a handler ends up here; it ends a running broadcast.
     void ApplicationEvents1Exception(std::exception_ptr error);
@@ -92,6 +100,8 @@ public:
     TDialogReconnect* reconnectWindow() const { return DialogReconnect.get(); }
     // While an offline broadcast runs.
     TDialogOffline* offlineWindow() const { return DialogOffline.get(); }
+    // The listener poll; tweet composition takes the directory page address ("%DURL%") from it.
+    TListenerMonitor& listenerMonitor() const { return *FListenerMonitor; }
 
     // Panels 1 ... 10 and pages 1 ... 9, in page-list order.
     TFormPanel* formPanel(int index) const { return FormPanels.at(static_cast<std::size_t>(index - 1)); }
@@ -152,6 +162,7 @@ private:
     void buildMenus();
     void buildTray();
     void FormsCloseProc(TPageForm* form);
+    void ButtonDetectJamClick();
     void toggleMainForm();
     void toggleHandController();
     void showVersionWindow();
@@ -169,12 +180,15 @@ private:
     std::function<void(const QUrl&)> FOpenUrl;
     VersionChecker* FVersionChecker = nullptr;
     std::function<void(const QString&)> FNotice;
+    JamDialogRunner FJamDialogRunner;
     std::unique_ptr<MessageCatalogue> FMessages;
     // Declared before the pages: their controls write the runtime's values until they are gone.
     std::unique_ptr<AudioRuntime> FRuntime;
     std::unique_ptr<BroadcastSession> FSession;
     // Song-title updates of the broadcast; goes before the session it looks at.
     std::unique_ptr<TitleSender> FTitleSender;
+    // Declared before the pages, which show what it hands over.
+    std::unique_ptr<TListenerMonitor> FListenerMonitor;
     // "settings.ini" as loaded, with the font chosen since; the pages hold the values they show.
     Settings FSettings;
     bool FStreamEndSign = false;
@@ -189,6 +203,7 @@ private:
     TFormInternal* FormInternal = nullptr;
     TFormEffect* FormEffect = nullptr;
     TFormGraph* FormGraph = nullptr;
+    TFormMonitor* FormMonitor = nullptr;
     // Guarded: key-ups may still arrive while the pages are freed at exit.
     QPointer<TFormSound> FormSound;
     TFormTool* FormTool = nullptr;

@@ -3,6 +3,7 @@
 #include "ui/MainWindow.h"
 
 #include "core/MessageCatalogue.h"
+#include "services/ListenerMonitor.h"
 #include "services/TweetComposer.h"
 #include "services/VersionChecker.h"
 #include "ui/DialogSendMsg.h"
@@ -56,6 +57,7 @@ void MainWindow::TwitterBtnClick() {
     values.relatedUrl = fields.DURL;
     values.listenAddress = EditCast->text();
     values.djView = FormGeneral->djView();
+    values.directoryPage = FListenerMonitor->directoryPageAddress();
     const QString tweetTemplate =
         message(FSession->onAir() ? u"MSG_TWEETTEMPLATE_NOW" : u"MSG_TWEETTEMPLATE_YET");
     FOpenUrl(tweetIntentUrl(buildTweetBody(tweetTemplate, values)));

@@ -13,6 +13,7 @@
 #include "ui/DialogReconnect.h"
 #include "ui/FormAdvance.h"
 #include "ui/FormGeneral.h"
+#include "ui/FormMonitor.h"
 #include "ui/FormStream.h"
 
 #include <QAction>
@@ -129,6 +130,7 @@ void MainWindow::showSessionState(BroadcastSession::State state) {
         FTrayIcon->setIcon(artwork::trayOnAir());
         break;
     case State::OnAir:
+        FormMonitor->broadcastStarted();
         DialogController->setOnAir(true);
         EnableControls(false);
         break;

@@ -1,8 +1,8 @@
 #include "services/HttpGet.h"
+#include "support/Deflate.h"
 #include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <thread>
 
@@ -10,20 +10,6 @@ using namespace velmaru;
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray gzip(const QByteArray& plain) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(plain.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
-    stream.avail_in = uInt(plain.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 HttpGetRequest getFrom(const test::LocalHttpServer& server, const QByteArray& target) {
     HttpGetRequest request;
@@ -67,7 +53,7 @@ TEST(HttpGet, SendsBasicAuthorisationWithTheFirstRequest) {
 TEST(HttpGet, InflatesACompressedReplyWhenAskedTo) {
     const QByteArray text = QByteArray("srv=a\nprt=8000\n").repeated(50);
     test::LocalHttpServer server([&](const test::HttpRequestSeen&) {
-        test::HttpResponse response = answer(200, gzip(text));
+        test::HttpResponse response = answer(200, test::compress(text));
         response.extraHeaders = "Content-Encoding: gzip\r\n";
         return response;
     });

@@ -225,12 +225,21 @@ TEST_F(SessionControlTest, TheScheduleStartsAndEndsInTheMatchingSecondOnly) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(SessionControlTest, TheStartTimeIsTakenWhenABroadcastStarts) {
+TEST_F(SessionControlTest, TheStartTimeAndTheConnectionValuesAreTakenWhenABroadcastStarts) {
     EXPECT_FALSE(session.broadcastStartTime().isValid());
+    inputs.fields.DMount = QStringLiteral("test");
+    inputs.fields.DPassword = QStringLiteral("pw");
     const QDateTime before = QDateTime::currentDateTime();
     ASSERT_TRUE(startOnAir());
     EXPECT_GE(session.broadcastStartTime(), before);
     EXPECT_LE(session.broadcastStartTime(), QDateTime::currentDateTime());
+    // What the pages say afterwards does not change the broadcast's values.
+    inputs.fields.DServer = QStringLiteral("elsewhere.example");
+    const SessionFields& fields = session.broadcastFields();
+    EXPECT_EQ(fields.DServer, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(fields.DPort, server.serverPort());
+    EXPECT_EQ(fields.DPassword, QStringLiteral("pw"));
+    EXPECT_EQ(fields.DMount, QStringLiteral("/test")); // as the start corrected it
     session.stop();
 }
 

@@ -2,6 +2,7 @@
 #include "audio/MixerControls.h"
 #include "audio/SyncState.h"
 #include "core/IniFile.h"
+#include "core/MessageCatalogue.h"
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "support/Controls.h"
@@ -9,6 +10,7 @@
 #include "support/WaitUntil.h"
 #include "ui/DialogController.h"
 #include "ui/DialogException.h"
+#include "ui/DialogJam.h"
 #include "ui/FormPanel.h"
 #include "ui/PageForm.h"
 #include "ui/PageList.h"
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -332,4 +335,32 @@ TEST_F(MainWindowVersionTest, CancelStopsTheStartUpCheckAndYesOpensTheDownloadPa
     IniFile saved;
     ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
     EXPECT_EQ(saved.value(QStringLiteral("ETC"), QStringLiteral("NotVerCheck")), QStringLiteral("1"));
+}
+
+TEST_F(MainWindowTest, TheCongestionCheckFillsTheGeneralPagesServerAndPort) {
+    EXPECT_EQ(window->pageForm(8)->objectName(), QStringLiteral("FormMonitor"));
+    test::LocalHttpServer server([](const test::HttpRequestSeen&) {
+        return test::HttpResponse{200, "\nfree.tonra.example:8010\t35\t2\t10\t512\n", {}};
+    });
+    ServiceConfig config;
+    config.DirectoryStatisticsHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    ServiceConfig::setCurrent(config);
+    QStringList notices;
+    window->setNotice([&](const QString& text) { notices << text; });
+    bool dialogOpened = false;
+    window->setJamDialogRunner([&](TDialogJam& dialog) {
+        dialogOpened = true;
+        dialog.show();
+        auto* list = control<QTreeWidget>(&dialog, "ListView1");
+        ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 1; }, 5s));
+        list->setCurrentItem(list->topLevelItem(0));
+        control<QPushButton>(&dialog, "BitInput")->click();
+    });
+    control<QPushButton>(window->pageForm(1), "ButtonDetectJam")->click();
+    ServiceConfig::setCurrent(ServiceConfig{});
+    EXPECT_TRUE(dialogOpened);
+    EXPECT_EQ(control<QComboBox>(window->pageForm(1), "EditServer")->currentText(),
+              QStringLiteral("free.tonra.example"));
+    EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8010);
+    EXPECT_EQ(notices, QStringList{message(u"MSG_INPUTOK")});
 }
