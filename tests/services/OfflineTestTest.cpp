@@ -47,6 +47,11 @@ struct SourceCase {
     const char* extension;
 };
 
+// The test's name in ctest: the content type, not the bytes of the case.
+void PrintTo(const SourceCase& c, std::ostream* os) {
+    *os << c.contentType;
+}
+
 class OfflineReceiverKinds : public ::testing::TestWithParam<SourceCase> {};
 
 } // namespace

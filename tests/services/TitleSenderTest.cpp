@@ -6,6 +6,7 @@
 #include "core/MessageCatalogue.h"
 #include "core/ProgramFolder.h"
 #include "rig/IcecastRig.h"
+#include "services/OfflineTest.h"
 #include "session/BroadcastSession.h"
 #include "support/LocalHttpServer.h"
 #include "support/PulseRigFixture.h"
@@ -53,6 +54,13 @@ protected:
         session->setPrompt([](const SessionPrompt&) { return true; });
         ASSERT_TRUE(runtime->switchCapture(0)); // the rig's tone keeps the stream flowing
         sender = std::make_unique<TitleSender>(*session, [this] { return TitleUpdate{title, updateFields}; });
+        // An offline start goes to the local test servers, as the main window's offline window runs them.
+        QObject::connect(session.get(), &BroadcastSession::offlineTestStarting, [this] {
+            offlineServers =
+                std::make_unique<OfflineTest>(nullptr, [s = session.get()] { return s->oggHeaderPages(); });
+        });
+        QObject::connect(session.get(), &BroadcastSession::offlineTestEnded,
+                         [this] { offlineServers.reset(); });
 
         SessionFields& f = inputs.fields;
         f.DServer = QStringLiteral("127.0.0.1");
@@ -66,6 +74,7 @@ protected:
     void TearDown() override {
         sender.reset();
         session.reset();
+        offlineServers.reset();
         runtime.reset();
         MessageCatalogue::install(nullptr);
     }
@@ -95,6 +104,7 @@ protected:
     std::unique_ptr<AudioRuntime> runtime;
     std::unique_ptr<BroadcastSession> session;
     std::unique_ptr<TitleSender> sender;
+    std::unique_ptr<OfflineTest> offlineServers;
     BroadcastInputs inputs;
     SessionFields updateFields; // where the update goes: the broadcast's server unless a test says
     QString title;
