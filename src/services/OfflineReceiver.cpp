@@ -88,12 +88,11 @@ bool OfflineReceiver::readRequest(LoopbackConnection& source) {
         source.skipArrivedLineEnd();
     }
     const QString contentType = contentTypeOf(lines);
-    {
-        const std::lock_guard lock(FMutex);
-        FHeader = lines;
-        FContentType = contentType;
-    }
+    // The kind first: whoever sees the content type sees its kind too.
     FKind.store(streamKindOf(contentType), std::memory_order_release);
+    const std::lock_guard lock(FMutex);
+    FHeader = lines;
+    FContentType = contentType;
     return true;
 }
 
