@@ -31,7 +31,7 @@ std::optional<NowPlaying> mprisNowPlaying(const QVariantMap& playerProperties) {
         return std::nullopt;
     const auto metadata = unmarshalled<QVariantMap>(playerProperties.value(QStringLiteral("Metadata")));
     const QVariant artist = metadata.value(QStringLiteral("xesam:artist"));
-    // The artist is a list by the specification; a few players send a single text.
+    // MPRIS makes the artist a list; a few players send a single text.
     const QString firstArtist = artist.typeId() == QMetaType::QString
                                     ? artist.toString()
                                     : unmarshalled<QStringList>(artist).value(0);
