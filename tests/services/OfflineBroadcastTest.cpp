@@ -12,6 +12,7 @@
 #include "support/EncodedAudio.h"
 #include "support/LoopbackClient.h"
 #include "support/PulseRigFixture.h"
+#include "support/SessionHarness.h"
 #include "support/WaitUntil.h"
 
 #include <QFile>
@@ -43,18 +44,9 @@ protected:
         PulseRigFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(folder.isValid());
-        // A program folder of its own: the message catalogue and the built encoders.
-        ASSERT_TRUE(QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
-                                folder.filePath(QStringLiteral("encoder"))));
-        ProgramFolder::setPath(folder.path());
-        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-        MessageCatalogue::install(&catalogue);
-
-        runtime = std::make_unique<AudioRuntime>();
-        session = std::make_unique<BroadcastSession>(*runtime, folder.path());
-        session->setInputs([this] { return inputs; });
-        session->setPrompt([](const SessionPrompt&) { return true; });
+        harness.build([](const SessionPrompt&) { return true; });
+        if (HasFatalFailure())
+            return;
         QObject::connect(session.get(), &BroadcastSession::failed,
                          [this](const QString& text, bool) { errors << text; });
         // As the main window does with its offline window.
@@ -66,11 +58,10 @@ protected:
         ASSERT_TRUE(runtime->switchCapture(0)); // the server's default source: the rig's tone
     }
 
+    // The offline servers read the session: after it, before the runtime.
     void TearDown() override {
         session.reset();
         offline.reset();
-        runtime.reset();
-        MessageCatalogue::install(nullptr);
     }
 
     void configure(const OfflineCase& c) {
@@ -96,12 +87,11 @@ protected:
         s.aacHE = false;
     }
 
-    QTemporaryDir folder;
-    MessageCatalogue catalogue;
-    std::unique_ptr<AudioRuntime> runtime;
-    std::unique_ptr<BroadcastSession> session;
+    test::SessionHarness harness;
+    std::unique_ptr<AudioRuntime>& runtime = harness.runtime;
+    std::unique_ptr<BroadcastSession>& session = harness.session;
+    BroadcastInputs& inputs = harness.inputs;
     std::unique_ptr<OfflineTest> offline;
-    BroadcastInputs inputs;
     QStringList errors;
 };
 

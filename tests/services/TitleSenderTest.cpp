@@ -10,6 +10,7 @@
 #include "session/BroadcastSession.h"
 #include "support/LocalHttpServer.h"
 #include "support/PulseRigFixture.h"
+#include "support/SessionHarness.h"
 #include "support/WaitUntil.h"
 
 #include <QTemporaryDir>
@@ -43,16 +44,9 @@ protected:
         if (!icecast)
             GTEST_SKIP() << "icecast2 is not installed";
         ASSERT_TRUE(icecast->ready()) << icecast->log().toStdString();
-        ASSERT_TRUE(folder.isValid());
-        ProgramFolder::setPath(folder.path());
-        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-        MessageCatalogue::install(&catalogue);
-
-        runtime = std::make_unique<AudioRuntime>();
-        session = std::make_unique<BroadcastSession>(*runtime, folder.path());
-        session->setInputs([this] { return inputs; });
-        session->setPrompt([](const SessionPrompt&) { return true; });
-        ASSERT_TRUE(runtime->switchCapture(0)); // the rig's tone keeps the stream flowing
+        harness.build([](const SessionPrompt&) { return true; }); // the rig's tone keeps the stream flowing
+        if (HasFatalFailure())
+            return;
         sender = std::make_unique<TitleSender>(*session, [this] { return TitleUpdate{title, updateFields}; });
         // An offline start goes to the local test servers, as the main window's offline window runs them.
         QObject::connect(session.get(), &BroadcastSession::offlineTestStarting, [this] {
@@ -71,12 +65,11 @@ protected:
         inputs.stream.acmSelected = session->acmDefaultProfile();
     }
 
+    // The offline servers read the session: after it, before the runtime.
     void TearDown() override {
         sender.reset();
         session.reset();
         offlineServers.reset();
-        runtime.reset();
-        MessageCatalogue::install(nullptr);
     }
 
     bool goOnAir(int serverType, const QString& mount, bool offline = false) {
@@ -99,13 +92,12 @@ protected:
     }
 
     static inline std::unique_ptr<IcecastRig> icecast;
-    QTemporaryDir folder;
-    MessageCatalogue catalogue;
-    std::unique_ptr<AudioRuntime> runtime;
-    std::unique_ptr<BroadcastSession> session;
+    test::SessionHarness harness;
+    std::unique_ptr<AudioRuntime>& runtime = harness.runtime;
+    std::unique_ptr<BroadcastSession>& session = harness.session;
+    BroadcastInputs& inputs = harness.inputs;
     std::unique_ptr<TitleSender> sender;
     std::unique_ptr<OfflineTest> offlineServers;
-    BroadcastInputs inputs;
     SessionFields updateFields; // where the update goes: the broadcast's server unless a test says
     QString title;
 };

@@ -9,6 +9,7 @@
 #include "encoding/EncoderPlan.h"
 #include "rig/IcecastRig.h"
 #include "rig/PulseRig.h"
+#include "support/SessionHarness.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -106,30 +107,15 @@ protected:
             GTEST_SKIP() << "pulseaudio or icecast2 is not installed";
         ASSERT_TRUE(pulse->ready()) << pulse->log().toStdString();
         ASSERT_TRUE(icecast->ready()) << icecast->log().toStdString();
-        ASSERT_TRUE(folder.isValid() && recordings.isValid());
-        // A program folder of its own: the message catalogue and the built encoders.
-        ASSERT_TRUE(QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
-                                folder.filePath(QStringLiteral("encoder"))));
-        ProgramFolder::setPath(folder.path());
-        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-        MessageCatalogue::install(&catalogue);
-
-        runtime = std::make_unique<AudioRuntime>();
-        session = std::make_unique<BroadcastSession>(*runtime, folder.path());
-        session->setInputs([this] { return inputs; });
-        session->setPrompt([this](const SessionPrompt& prompt) {
+        ASSERT_TRUE(recordings.isValid());
+        harness.build([this](const SessionPrompt& prompt) {
             prompts << prompt.text;
             return true;
         });
+        if (HasFatalFailure())
+            return;
         QObject::connect(session.get(), &BroadcastSession::failed,
                          [this](const QString& text, bool) { errors << text; });
-        ASSERT_TRUE(runtime->switchCapture(0)); // the server's default source: the rig's tone
-    }
-
-    void TearDown() override {
-        session.reset();
-        runtime.reset();
-        MessageCatalogue::install(nullptr);
     }
 
     void configure(const BroadcastCase& c) {
@@ -195,11 +181,11 @@ protected:
 
     static inline std::unique_ptr<PulseRig> pulse;
     static inline std::unique_ptr<IcecastRig> icecast;
-    QTemporaryDir folder, recordings;
-    MessageCatalogue catalogue;
-    std::unique_ptr<AudioRuntime> runtime;
-    std::unique_ptr<BroadcastSession> session;
-    BroadcastInputs inputs;
+    QTemporaryDir recordings;
+    test::SessionHarness harness;
+    std::unique_ptr<AudioRuntime>& runtime = harness.runtime;
+    std::unique_ptr<BroadcastSession>& session = harness.session;
+    BroadcastInputs& inputs = harness.inputs;
     QStringList prompts, errors;
 };
 
@@ -339,8 +325,8 @@ TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceEndsTheSessionWithoutHangingOrCr
     fake.write("#!/bin/sh\nexit 0\n");
     fake.close();
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::remove(folder.filePath(QStringLiteral("encoder")));
-    ASSERT_TRUE(QFile::link(encoders.path(), folder.filePath(QStringLiteral("encoder"))));
+    QFile::remove(harness.folder.filePath(QStringLiteral("encoder")));
+    ASSERT_TRUE(QFile::link(encoders.path(), harness.folder.filePath(QStringLiteral("encoder"))));
 
     configure({Engine::Lame, 0, "audio/mpeg"});
     QElapsedTimer timer;
