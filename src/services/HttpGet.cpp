@@ -61,6 +61,9 @@ HttpGetReply httpGet(const HttpGetRequest& request) {
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.constData());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    // Web addresses only: a typed address must not make the client read local files or speak
+    // other protocols.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_PROXY, "");      // no proxy, whatever the environment says

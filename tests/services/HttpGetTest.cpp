@@ -81,6 +81,12 @@ TEST(HttpGet, ReportsFailuresWithoutABody) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.status, 0);
     EXPECT_FALSE(refused.error.isEmpty());
+
+    HttpGetRequest localFile;
+    localFile.url = "file:///etc/hostname";
+    const HttpGetReply notWeb = httpGet(localFile);
+    EXPECT_FALSE(notWeb.ok);
+    EXPECT_TRUE(notWeb.body.isEmpty());
 }
 
 TEST(HttpGet, GivesUpWhenCancelledOrTooSlow) {
