@@ -5,7 +5,13 @@
 // The hot loop of an effect: processors with fused multiply-add run a clone that uses it (the
 // effects are compiled with contraction allowed; a rounding step fewer, never a worse result), the
 // others the plain build. Helpers it calls are inlined into each clone.
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime is not up yet when the loader picks a clone (a GNU indirect function):
+// its tree runs the plain build.
+#define VELMARU_EFFECT_LOOP
+#else
 #define VELMARU_EFFECT_LOOP __attribute__((target_clones("fma", "default")))
+#endif
 #define VELMARU_EFFECT_INLINE __attribute__((always_inline)) inline
 
 // What every live effect is built for: the capture format of the program.
