@@ -38,6 +38,11 @@ struct OfflineCase {
     const char* contentType;
 };
 
+// How ctest shows a case: stable from run to run, unlike the bytes of the struct.
+void PrintTo(const OfflineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OfflineBroadcastTest : public test::PulseRigFixture, public ::testing::WithParamInterface<OfflineCase> {
 protected:
     void SetUp() override {

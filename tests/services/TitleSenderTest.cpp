@@ -109,6 +109,11 @@ struct ServerCase {
     const char* mount; // as status-json.xsl lists it
 };
 
+// How ctest shows a case: stable from run to run, unlike the bytes of the struct.
+void PrintTo(const ServerCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class TitleOnServer : public TitleSenderTest, public ::testing::WithParamInterface<ServerCase> {};
 
 } // namespace

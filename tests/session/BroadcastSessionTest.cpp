@@ -42,6 +42,11 @@ struct BroadcastCase {
     const char* profile = ""; // empty: not checked
 };
 
+// How ctest shows a case: stable from run to run, unlike the bytes of the struct.
+void PrintTo(const BroadcastCase& c, std::ostream* os) {
+    *os << c.contentType << (c.serverType == 0 ? " to Icecast" : " to SHOUTcast");
+}
+
 // HE-AAC is sent, and announced, only when the AAC bridge is built on libfdk-aac.
 const char* heContentType() {
     return aacBridgeMakesHe() ? "audio/aacp" : "audio/aac";
