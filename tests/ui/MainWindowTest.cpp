@@ -31,8 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QUrlQuery>
 #include <QTreeWidget>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
