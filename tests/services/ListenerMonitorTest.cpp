@@ -6,6 +6,7 @@
 #include "services/ListenerCount.h"
 #include "support/Deflate.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -33,10 +34,6 @@ QByteArray listWith(const QString& server, const QString& pageAddress) {
 class ListenerMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ServiceConfig config;
-        config.DirectoryStatisticsHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
-        config.DirectoryDomain = QStringLiteral("tonra.example");
-        ServiceConfig::setCurrent(config);
         view.onAir = true;
         view.fields.DServer = DirectoryServer;
         view.fields.DPort = 8000;
@@ -45,8 +42,6 @@ protected:
             results.append({kind, value});
         });
     }
-    void TearDown() override { ServiceConfig::setCurrent(ServiceConfig{}); }
-
     void serve(HttpResponse response) {
         const std::lock_guard lock(mutex);
         reply = std::move(response);
@@ -64,6 +59,8 @@ protected:
         const std::lock_guard lock(mutex);
         return reply;
     }};
+    test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::DirectoryStatisticsHost, server.port())};
     MonitorSessionView view;
     TListenerMonitor monitor{[this] { return view; }};
     ListenerCounts results;

@@ -1,14 +1,12 @@
 #include "services/OnAirTime.h"
-#include "core/MessageCatalogue.h"
+#include "support/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
 using namespace velmaru;
 
 TEST(OnAirTime, SplitsTheTimeIntoHoursMinutesAndSecondsOfTheCatalogueFormat) {
-    MessageCatalogue catalogue;
-    catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-    MessageCatalogue::install(&catalogue);
+    const test::ShippedCatalogue catalogue;
     const struct {
         qint64 elapsedMs;
         QString expected;
@@ -20,5 +18,4 @@ TEST(OnAirTime, SplitsTheTimeIntoHoursMinutesAndSecondsOfTheCatalogueFormat) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(onAirTimeText(c.elapsedMs), c.expected) << c.elapsedMs;
-    MessageCatalogue::install(nullptr);
 }

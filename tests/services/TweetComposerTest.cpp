@@ -1,6 +1,6 @@
 #include "services/TweetComposer.h"
-#include "core/ServiceConfig.h"
 #include "services/AuthorMessage.h"
+#include "support/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +39,18 @@ TEST(TweetComposer, FillsEveryVariableIgnoringCase) {
 TEST(TweetComposer, IntentCarriesTheTextFormEncodedInUtf8) {
     ServiceConfig config;
     config.MicroblogWebHost = QStringLiteral("twitter.example");
-    ServiceConfig::setCurrent(config);
+    const test::ScopedServiceConfig services{config};
     // The address is handed on as a URL, which writes its escapes in capitals: the same address.
     EXPECT_EQ(tweetIntentUrl(QStringLiteral("a b/あ")),
               QUrl::fromEncoded("http://twitter.example/intent/tweet?text=a+b%2f%e3%81%82"));
-    ServiceConfig::setCurrent({});
 }
 
 TEST(AuthorMessage, TheNoteGoesInCp932WithTheProgramsName) {
     ServiceConfig config;
     config.MakerWebHost = QStringLiteral("127.0.0.1:8080");
     config.MakerMessagePass = QStringLiteral("ab12cd34");
-    ServiceConfig::setCurrent(config);
+    const test::ScopedServiceConfig services{config};
     EXPECT_EQ(authorMessageUrl(QStringLiteral("あ b&c")),
               "http://127.0.0.1:8080/cgi-bin/SoftMsg/"
               "message.cgi?Pass=ab12cd34&Main=%82%a0+b%26c&soft=Velmaru+1.31");
-    ServiceConfig::setCurrent({});
 }

@@ -1,8 +1,8 @@
 #include "core/MessageCatalogue.h"
-#include "core/ServiceConfig.h"
 #include "core/TextCodec.h"
 #include "services/VersionChecker.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 
 #include <QSignalSpy>
@@ -48,18 +48,7 @@ TEST(VersionFile, FirstLineWinsAndTheMessageGetsLineBreaks) {
     MessageCatalogue::install(nullptr);
 }
 
-class VersionCheckerTest : public ::testing::Test {
-protected:
-    void TearDown() override { ServiceConfig::setCurrent({}); }
-
-    void useServer(const test::LocalHttpServer& server) {
-        ServiceConfig config;
-        config.MakerWebHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
-        ServiceConfig::setCurrent(config);
-    }
-};
-
-TEST_F(VersionCheckerTest, ReportsANewerVersionOrUpToDateOnlyWhenAskedFor) {
+TEST(VersionChecker, ReportsANewerVersionOrUpToDateOnlyWhenAskedFor) {
     QByteArray file = "Version=1.50\r\nMSG=hello\r\n";
     int status = 200;
     test::LocalHttpServer server([&](const test::HttpRequestSeen&) {
@@ -68,7 +57,8 @@ TEST_F(VersionCheckerTest, ReportsANewerVersionOrUpToDateOnlyWhenAskedFor) {
         response.body = file;
         return response;
     });
-    useServer(server);
+    const test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::MakerWebHost, server.port())};
     VersionChecker checker;
     QSignalSpy found(&checker, &VersionChecker::newVersionFound);
     QSignalSpy upToDate(&checker, &VersionChecker::upToDate);
@@ -94,7 +84,7 @@ TEST_F(VersionCheckerTest, ReportsANewerVersionOrUpToDateOnlyWhenAskedFor) {
     EXPECT_EQ(found.count(), 1);
 }
 
-TEST_F(VersionCheckerTest, NeverAsksAPlaceholderHost) {
+TEST(VersionChecker, NeverAsksAPlaceholderHost) {
     VersionChecker checker;
     checker.start(true);
     EXPECT_FALSE(checker.running());

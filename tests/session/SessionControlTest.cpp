@@ -6,6 +6,7 @@
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "session/BroadcastSession.h"
+#include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -33,8 +34,6 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(encodersLinked);
         ProgramFolder::setPath(folder.path());
-        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-        MessageCatalogue::install(&catalogue);
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
         // Sources are accepted (unless told otherwise) and kept open; what they stream is dropped.
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
@@ -70,8 +69,6 @@ protected:
         inputs.stream.engine = StreamChoice::Engine::ACM;
         inputs.stream.acmSelected = session.acmDefaultProfile();
     }
-    void TearDown() override { MessageCatalogue::install(nullptr); }
-
     bool startOnAir() {
         session.start();
         return waitUntil([&] { return session.state() == State::OnAir; }, 5s);
@@ -102,7 +99,7 @@ protected:
     // The built encoders, in the program folder before the session looks for them.
     const bool encodersLinked = QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
                                             folder.filePath(QStringLiteral("encoder")));
-    MessageCatalogue catalogue;
+    test::ShippedCatalogue catalogue;
     QTcpServer server;
     QList<QTcpSocket*> sources;
     bool answerSources = true;

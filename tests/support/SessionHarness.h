@@ -5,9 +5,9 @@
 // session reading `inputs`, and a runtime that captures the sound server's default source (a rig's
 // tone).
 #include "audio/AudioRuntime.h"
-#include "core/MessageCatalogue.h"
 #include "core/ProgramFolder.h"
 #include "session/BroadcastSession.h"
+#include "support/ScopedServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,8 +24,6 @@ struct SessionHarness {
         ASSERT_TRUE(QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
                                 folder.filePath(QStringLiteral("encoder"))));
         ProgramFolder::setPath(folder.path());
-        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-        MessageCatalogue::install(&catalogue);
         runtime = std::make_unique<AudioRuntime>();
         session = std::make_unique<BroadcastSession>(*runtime, folder.path());
         session->setInputs([this] { return inputs; });
@@ -33,16 +31,10 @@ struct SessionHarness {
         ASSERT_TRUE(runtime->switchCapture(0)); // the server's default source
     }
 
-    // The session feeds the runtime: it goes first.
-    ~SessionHarness() {
-        session.reset();
-        runtime.reset();
-        MessageCatalogue::install(nullptr);
-    }
-
     QTemporaryDir folder;
-    MessageCatalogue catalogue;
+    ShippedCatalogue catalogue;
     std::unique_ptr<AudioRuntime> runtime;
+    // The session feeds the runtime: it goes first.
     std::unique_ptr<BroadcastSession> session;
     BroadcastInputs inputs;
 };

@@ -1,8 +1,7 @@
 #include "ui/DialogJam.h"
-#include "core/MessageCatalogue.h"
-#include "core/ServiceConfig.h"
 #include "support/Controls.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -23,22 +22,11 @@ namespace {
 class DialogJamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-        MessageCatalogue::install(&catalogue);
-        ServiceConfig config;
-        config.DirectoryStatisticsHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
-        ServiceConfig::setCurrent(config);
         dialog->setNotice([this](const QString& text) { notices << text; });
     }
-    void TearDown() override {
-        dialog.reset();
-        ServiceConfig::setCurrent(ServiceConfig{});
-        MessageCatalogue::install(nullptr);
-    }
-
     QTreeWidget* list() const { return control<QTreeWidget>(dialog.get(), "ListView1"); }
 
-    MessageCatalogue catalogue;
+    test::ShippedCatalogue catalogue;
     std::atomic<int> delayMs = 0;
     test::LocalHttpServer server{[this](const test::HttpRequestSeen&) {
         return test::HttpResponse{200,
@@ -46,6 +34,8 @@ protected:
                                   {},
                                   std::chrono::milliseconds(delayMs.load())};
     }};
+    test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::DirectoryStatisticsHost, server.port())};
     std::unique_ptr<TDialogJam> dialog = std::make_unique<TDialogJam>();
     QStringList notices;
 };

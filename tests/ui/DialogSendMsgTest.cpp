@@ -1,7 +1,7 @@
 #include "ui/DialogSendMsg.h"
-#include "core/ServiceConfig.h"
 #include "support/Controls.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 
 #include <QPlainTextEdit>
@@ -16,16 +16,12 @@ namespace {
 class DialogSendMsgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ServiceConfig config;
-        config.MakerWebHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
-        ServiceConfig::setCurrent(config);
         dialog.setTell([this](const QString& title, const QString& text, bool failed) {
             told << title + QLatin1Char('|') + text;
             failures << failed;
         });
         dialog.show();
     }
-    void TearDown() override { ServiceConfig::setCurrent({}); }
 
     void send(const QString& note) {
         control<QPlainTextEdit>(&dialog, "Memo1")->setPlainText(note);
@@ -38,6 +34,8 @@ protected:
         response.status = status;
         return response;
     }};
+    test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::MakerWebHost, server.port())};
     TDialogSendMsg dialog;
     QStringList told;
     QList<bool> failures;

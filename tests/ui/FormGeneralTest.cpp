@@ -6,6 +6,7 @@
 #include "core/Trip.h"
 #include "net/SourceRequest.h"
 #include "support/Controls.h"
+#include "support/ScopedServices.h"
 #include "ui/DialogGenre.h"
 #include "ui/DialogProgramPresetAdd.h"
 #include "ui/PropertyList.h"
@@ -43,14 +44,6 @@ protected:
         writeFile(QStringLiteral("Empty.ini"), {});
         ProgramFolder::setPath(dir.path());
         ASSERT_TRUE(ProgramFolder::runWriteTest());
-        ServiceConfig config;
-        config.DirectoryStandardServer = StandardServer;
-        ServiceConfig::setCurrent(config);
-    }
-
-    void TearDown() override {
-        page.reset();
-        ServiceConfig::setCurrent(ServiceConfig{});
     }
 
     void writeFile(const QString& name, const QByteArray& bytes) const {
@@ -98,6 +91,11 @@ protected:
 
     QTemporaryDir dir;
     MixerControls controls;
+    const test::ScopedServiceConfig services{[] {
+        ServiceConfig config;
+        config.DirectoryStandardServer = StandardServer;
+        return config;
+    }()};
     std::unique_ptr<TFormGeneral> page;
     QString offeredName;
     PresetGroups offeredGroups;

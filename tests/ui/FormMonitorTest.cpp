@@ -1,11 +1,10 @@
 #include "ui/FormMonitor.h"
-#include "core/MessageCatalogue.h"
-#include "core/ServiceConfig.h"
 #include "core/TextCodec.h"
 #include "services/ListenerCount.h"
 #include "services/ListenerMonitor.h"
 #include "support/Controls.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 #include "ui/GridPlot.h"
 
@@ -28,26 +27,16 @@ namespace {
 class FormMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        catalogue.load(QStringLiteral(VELMARU_SOURCE_DIR "/data/Messages.ini"));
-        MessageCatalogue::install(&catalogue);
-        ServiceConfig config;
-        config.DirectoryStatisticsHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
-        ServiceConfig::setCurrent(config);
         view.fields.DServer = QStringLiteral("std1.tonra.example");
         view.fields.DPort = 8000;
         view.fields.DMount = QStringLiteral("/live");
     }
-    void TearDown() override {
-        ServiceConfig::setCurrent(ServiceConfig{});
-        MessageCatalogue::install(nullptr);
-    }
-
     template <class W> W* ui(const char* name) const { return control<W>(&page, name); }
     QString number(const char* name) const { return ui<QLabel>(name)->text(); }
     int gauge(const char* name) const { return ui<QProgressBar>(name)->value(); }
     GridPlot* graph() const { return ui<GridPlot>("XYGraph1"); }
 
-    MessageCatalogue catalogue;
+    test::ShippedCatalogue catalogue;
     test::LocalHttpServer server{[](const test::HttpRequestSeen&) {
         return test::HttpResponse{
             200,
@@ -55,6 +44,8 @@ protected:
                 QStringLiteral("srv=std1.tonra.example\nprt=8000\nmnt=/live\nCLN=3\nCLNS=250\nMAX=5\n")),
             {}};
     }};
+    test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::DirectoryStatisticsHost, server.port())};
     MonitorSessionView view;
     TListenerMonitor monitor{[this] { return view; }};
     TFormMonitor page{monitor};

@@ -7,6 +7,7 @@
 #include "core/ServiceConfig.h"
 #include "support/Controls.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 #include "ui/DialogController.h"
 #include "ui/DialogException.h"
@@ -342,9 +343,8 @@ TEST_F(MainWindowTest, TheCongestionCheckFillsTheGeneralPagesServerAndPort) {
     test::LocalHttpServer server([](const test::HttpRequestSeen&) {
         return test::HttpResponse{200, "\nfree.tonra.example:8010\t35\t2\t10\t512\n", {}};
     });
-    ServiceConfig config;
-    config.DirectoryStatisticsHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    ServiceConfig::setCurrent(config);
+    const test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::DirectoryStatisticsHost, server.port())};
     QStringList notices;
     window->setNotice([&](const QString& text) { notices << text; });
     bool dialogOpened = false;
@@ -357,7 +357,6 @@ TEST_F(MainWindowTest, TheCongestionCheckFillsTheGeneralPagesServerAndPort) {
         control<QPushButton>(&dialog, "BitInput")->click();
     });
     control<QPushButton>(window->pageForm(1), "ButtonDetectJam")->click();
-    ServiceConfig::setCurrent(ServiceConfig{});
     EXPECT_TRUE(dialogOpened);
     EXPECT_EQ(control<QComboBox>(window->pageForm(1), "EditServer")->currentText(),
               QStringLiteral("free.tonra.example"));
