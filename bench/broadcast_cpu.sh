@@ -120,10 +120,11 @@ on_air() { # name pid mount
 }
 
 measure_round() {
-  local index name pid value x_before x_after comm
+  local index name pid value x_before x_after comm tree
   local -A before=() bytes_before=()
   for index in "${!round_names[@]}"; do
-    while read -r pid value; do before[$pid]=$value; done < <(ticks_of $(tree_of "${round_pids[index]}"))
+    mapfile -t tree < <(tree_of "${round_pids[index]}")
+    while read -r pid value; do before[$pid]=$value; done < <(ticks_of "${tree[@]}")
     bytes_before[$index]=$(bytes_read "${round_mounts[index]}")
   done
   x_before=$(ticks_of "$xvfb" | cut -d' ' -f2)
@@ -134,7 +135,8 @@ measure_round() {
     name=${round_names[index]}
     kill -0 "${round_pids[index]}" 2>/dev/null || fail "$name ended during the measurement"
     mount_is_up "${round_mounts[index]}" || log "WARNING: $name went off air during the measurement"
-    local tree=($(tree_of "${round_pids[index]}")) cpu=0 bytes_after
+    local cpu=0 bytes_after
+    mapfile -t tree < <(tree_of "${round_pids[index]}")
     # A descendant that appeared meanwhile counts whole; one that ended is lost (it is rare here).
     while read -r pid value; do
       cpu=$((cpu + value - ${before[$pid]:-0}))
@@ -231,8 +233,12 @@ wanted_any() {
   for one; do wanted "$one" && return 0; done
   return 1
 }
-wanted_any darkice darkice-opus && { ensure_package darkice && have_darkice=yes || log "SKIP darkice: not installed"; }
-wanted_any butt butt-opus && { ensure_package butt && have_butt=yes || log "SKIP butt: not installed"; }
+if wanted_any darkice darkice-opus; then
+  if ensure_package darkice; then have_darkice=yes; else log "SKIP darkice: not installed"; fi
+fi
+if wanted_any butt butt-opus; then
+  if ensure_package butt; then have_butt=yes; else log "SKIP butt: not installed"; fi
+fi
 for ((round = 1; round <= rounds; round++)); do
   log "round $round of $rounds"
   wanted velmaru-hidden && start_velmaru velmaru-hidden no acm
@@ -248,7 +254,7 @@ for ((round = 1; round <= rounds; round++)); do
   sleep 2 # settle after the starts (and the unmaps)
   measure_round
 done
-effected=$(ls "$work/velmaru-effects-hidden-$rounds/recording/"*.wav 2>/dev/null | head -n 1)
+effected=$(find "$work/velmaru-effects-hidden-$rounds/recording" -name '*.wav' -print -quit 2>/dev/null)
 if [ "${BENCH_SOURCE:-tone}" = music ] && [ "$have_darkice" = yes ] && [ -n "$effected" ]; then
   # The program was stopped, not closed: the WAV header may not hold the length, so the samples
   # are read as raw 16-bit stereo (the 44 header bytes are a moment of noise).

@@ -149,11 +149,12 @@ velmaru_window() { # pid
 # reverb, echo and tremolo latched, "使用する" for the equalizer (its bands come from settings.ini),
 # and the tool page's AGC. Window coordinates of the rows and buttons as laid out by the program.
 switch_every_effect_on() { # window
-  local xy
+  local x y
   xdotool mousemove --window "$1" 240 207 click 1 # page row "ライブエフェクト"
   sleep 0.5
   for xy in "697 88" "380 88" "448 88" "516 88" "584 88" "652 88" "355 155"; do
-    xdotool mousemove --window "$1" $xy click 1
+    read -r x y <<<"$xy"
+    xdotool mousemove --window "$1" "$x" "$y" click 1
     sleep 0.2
   done
   xdotool mousemove --window "$1" 240 343 click 1 # page row "ツール"

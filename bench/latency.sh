@@ -25,7 +25,7 @@ lead=3
 source_password=bench-source-secret
 round=1
 work=$(mktemp -d /tmp/latency-XXXXXX)
-probe="python3 -u $here/latency_probe.py"
+probe=(python3 -u "$here/latency_probe.py")
 
 # shellcheck source=bench/broadcast_rig.sh
 . "$here/broadcast_rig.sh"
@@ -45,7 +45,7 @@ start_x
 log "PulseAudio, Icecast on 127.0.0.1:$port, X on $DISPLAY"
 
 timeout 600 parec --raw --format=s16le --rate=44100 --channels=1 --latency-msec=10 -d bench_tone.monitor \
-  2>"$work/parec.log" | $probe reference "$work/reference.onsets" &
+  2>"$work/parec.log" | "${probe[@]}" reference "$work/reference.onsets" &
 started+=($!)
 
 start_velmaru velmaru-lame no lame
@@ -62,13 +62,13 @@ listeners=()
 outputs=()
 for entry in "${programs[@]}"; do
   name=${entry%%=*} mount=${entry#*=}
-  $probe listen 127.0.0.1 "$port" "$mount" "$seconds" "$work/$name" 2>"$work/$name.listen.log" &
+  "${probe[@]}" listen 127.0.0.1 "$port" "$mount" "$seconds" "$work/$name" 2>"$work/$name.listen.log" &
   started+=($!)
   listeners+=($!)
   outputs+=("$name=$work/$name")
 done
 log "playing $bursts bursts, $seconds s"
-timeout $((seconds + 10)) $probe tone "$lead" "$period" 0.5 "$bursts" |
+timeout $((seconds + 10)) "${probe[@]}" tone "$lead" "$period" 0.5 "$bursts" |
   timeout $((seconds + 10)) pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec=10 -d bench_tone
 for pid in "${listeners[@]}"; do
   timeout 20 tail --pid="$pid" -f /dev/null
@@ -77,4 +77,4 @@ for entry in "${programs[@]}"; do
   name=${entry%%=*}
   [ -s "$work/$name.listen.log" ] && log "$name: $(cat "$work/$name.listen.log")"
 done
-timeout 120 $probe analyse "$work/reference.onsets" "$period" "${outputs[@]}"
+timeout 120 "${probe[@]}" analyse "$work/reference.onsets" "$period" "${outputs[@]}"

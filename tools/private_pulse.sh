@@ -14,6 +14,7 @@ start_private_pulse() {
   (cd "$folder" && XDG_RUNTIME_DIR=$folder HOME=$folder PULSE_RUNTIME_PATH=$folder \
     exec pulseaudio --daemonize=no --system=no --exit-idle-time=-1 --realtime=no \
     --high-priority=no --disable-shm=yes -n -F "$folder/private.pa" >"$folder/daemon.log" 2>&1) &
+  # shellcheck disable=SC2034 # for the caller, which stops the daemon with it
   private_pulse_pid=$!
   for _ in $(seq 50); do
     timeout 5 pactl info >/dev/null 2>&1 && return 0

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared steps of the whole-program checks: a virtual X server, the program on it, its main window
 # and the exit through the menu. Every wait is bounded. Source it, then call start_display and
 # start_program; cleanup runs at exit.
@@ -8,6 +9,17 @@ start_display() {
   xvfb=$!
   export DISPLAY=$display
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# Moves $program into a fresh folder ($folder) with copies of its data files, so that what a check
+# writes there never touches the build tree. The caller removes $folder.
+copy_program_folder() {
+  local source_folder
+  source_folder=$(dirname "$program")
+  folder=$(mktemp -d)
+  cp "$program" "$folder/"
+  cp -r "$source_folder"/*.ini "$folder/"
+  program="$folder/$(basename "$program")"
 }
 
 # Stops what was started; a caller's own cleanup may run first through "extra_cleanup".

@@ -13,6 +13,6 @@ loaded=$(ldd "$program" | awk '{ print $1 }' | sed 's#.*/##')
 echo "$loaded"
 others=$(echo "$loaded" | grep -Ev "^($allowed)\.so" || true)
 if [ -n "$others" ]; then
-  echo "$program also loads:" $others >&2
+  echo "$program also loads: $(echo "$others" | tr "\n" " ")" >&2
   exit 1
 fi

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Whole program with a sound server: a 1 kHz tone is captured and broadcast (with the broadcast
 # recorded as WAV) to a stand-in server on loopback. The DJ then switches the live equalizer on
 # (its 1 kHz band at +12 dB comes from settings.ini) and the tool page's oscillator (440 Hz). The
@@ -7,12 +8,9 @@
 set -u
 program=$1
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-source_folder=$(dirname "$program")
-folder=$(mktemp -d)
-cp "$program" "$folder/"
-cp -r "$source_folder"/*.ini "$folder/"
-program="$folder/$(basename "$program")"
 . "$(dirname "$0")/lib.sh"
+copy_program_folder
+# shellcheck source=../../tools/private_pulse.sh
 . "$repo/tools/private_pulse.sh"
 
 server_log="$folder/server.log"

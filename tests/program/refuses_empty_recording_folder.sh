@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Whole program: recording switched on with an empty folder box. 放送開始 is refused with a notice
 # (the missing-folder message) before any connection is made, and the program goes on and exits
 # normally. A listener on loopback stands in for the server and must see no connection.
 set -u
 program=$1
-source_folder=$(dirname "$program")
-folder=$(mktemp -d)
-cp "$program" "$folder/"
-cp -r "$source_folder"/*.ini "$folder/"
-program="$folder/$(basename "$program")"
 . "$(dirname "$0")/lib.sh"
+copy_program_folder
 
 listener_log="$folder/listener.log"
 python3 - "$listener_log" <<'PY' &

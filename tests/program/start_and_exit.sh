@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Whole program on a virtual X server: the main window comes up with its Japanese caption, and
 # closing it through the menu (confirming with Yes) ends the process with exit code 0, leaving no
 # write-test file behind.
