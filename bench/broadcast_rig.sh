@@ -5,8 +5,8 @@
 # process started here, which cleanup stops on exit.
 started=()
 
-# shellcheck source=tools/icecast_config.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../tools/icecast_config.sh"
+# shellcheck source=tools/private_icecast.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/private_icecast.sh"
 # shellcheck source=tools/private_pulse.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/private_pulse.sh"
 
@@ -73,40 +73,10 @@ $1"
 }
 
 # --- Icecast 2: the same private server as tests/rig/IcecastRig.h, on a free port pair.
-free_port_pair() {
-  python3 - <<'EOF'
-import socket
-for _ in range(20):
-    first = socket.socket(); first.bind(("127.0.0.1", 0)); port = first.getsockname()[1]
-    second = socket.socket()
-    try:
-        second.bind(("127.0.0.1", port + 1)); print(port); break
-    except OSError:
-        pass
-    finally:
-        first.close(); second.close()
-EOF
-}
-
 start_icecast() {
-  local folder=$work/icecast owner=""
-  mkdir -p "$folder/log"
-  # Icecast refuses to run as root: it drops to the Debian package's user, who must reach the logs.
-  if [ "$(id -u)" -eq 0 ]; then
-    chmod 755 "$work" "$folder" "$folder/log"
-    chown icecast2:icecast "$folder" "$folder/log" || fail "no icecast2:icecast user to run Icecast as"
-    owner="<changeowner><user>icecast2</user><group>icecast</group></changeowner>"
-  fi
-  port=$(free_port_pair)
-  [ -n "$port" ] || fail "no free port pair"
-  write_icecast_config "$folder" "$owner" bench
-  icecast2 -c "$folder/icecast.xml" >"$folder/server.out" 2>&1 &
-  started+=($!)
-  for _ in $(seq 50); do
-    curl -sf --max-time 2 "http://127.0.0.1:$port/status-json.xsl" >/dev/null && return 0
-    sleep 0.1
-  done
-  fail "Icecast did not start: $(cat "$folder/server.out" "$folder/log/error.log" 2>/dev/null)"
+  start_private_icecast "$work/icecast" bench ||
+    fail "Icecast did not start: $(cat "$work/icecast/server.out" "$work/icecast/log/error.log" 2>/dev/null)"
+  started+=("$private_icecast_pid")
 }
 
 mount_is_up() {

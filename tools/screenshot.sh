@@ -17,8 +17,8 @@ source_password=screenshot-source-secret
 mount=/live.mp3
 client_height=463 # the main window's client area; the menu bar takes the rest of its height
 
-# shellcheck source=tools/icecast_config.sh
-. "$repo/tools/icecast_config.sh"
+# shellcheck source=tools/private_icecast.sh
+. "$repo/tools/private_icecast.sh"
 # shellcheck source=tools/private_pulse.sh
 . "$repo/tools/private_pulse.sh"
 
@@ -52,23 +52,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A plain HTTP/1.0 GET to the private Icecast through bash's /dev/tcp; nothing after 2 s. The inner
-# shell expands its own arguments, hence the single quotes.
-# shellcheck disable=SC2016
-http_get() {
-  timeout 2 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
-    printf "GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" "$2" >&3
-    cat <&3' _ "$port" "$1" 2>/dev/null
-}
-
 mount_is_up() {
-  http_get /status-json.xsl | grep -q "\"listenurl\":\"http://127.0.0.1:$port$mount\""
-}
-
-# Nothing answers on the port (connection refused at once).
-# shellcheck disable=SC2016
-port_is_free() {
-  ! timeout 1 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"' _ "$1" 2>/dev/null
+  icecast_get /status-json.xsl | grep -q "\"listenurl\":\"http://127.0.0.1:$port$mount\""
 }
 
 # --- PulseAudio: the default capture device is the monitor of a null sink playing a 1 kHz tone; a
@@ -89,33 +74,9 @@ load-module module-loopback source=shot_silence sink=shot_tone latency_msec=150 
 # --- Icecast 2 on a free 127.0.0.1 port; port + 1 is its SHOUTcast port, so both must be free.
 
 start_icecast() {
-  local folder=$work/icecast owner="" attempt pid
-  mkdir -p "$folder/log"
-  # Icecast refuses to run as root: it drops to the Debian package's user, who must reach the logs.
-  if [ "$(id -u)" -eq 0 ]; then
-    chmod 755 "$work" "$folder" "$folder/log"
-    chown icecast2:icecast "$folder" "$folder/log" || fail "no icecast2:icecast user to run Icecast as"
-    owner="<changeowner><user>icecast2</user><group>icecast</group></changeowner>"
-  fi
-  # A port taken between the check and the start makes the server exit: then another is tried.
-  for attempt in $(seq 5); do
-    port=$((20000 + RANDOM % 40000))
-    if ! port_is_free "$port" || ! port_is_free $((port + 1)); then continue; fi
-    write_icecast_config "$folder" "$owner" screenshot
-    icecast2 -c "$folder/icecast.xml" >"$folder/server.out" 2>&1 &
-    pid=$!
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      if http_get /status-json.xsl | grep -q icestats; then
-        started+=("$pid")
-        return 0
-      fi
-      sleep 0.1
-    done
-    stop_tree "$pid"
-    log "Icecast did not start on port $port (attempt $attempt)"
-  done
-  fail "Icecast did not start: $(cat "$folder/server.out" "$folder/log/error.log" 2>/dev/null)"
+  start_private_icecast "$work/icecast" screenshot ||
+    fail "Icecast did not start: $(cat "$work/icecast/server.out" "$work/icecast/log/error.log" 2>/dev/null)"
+  started+=("$private_icecast_pid")
 }
 
 # --- A virtual X server on a display number it picks itself.
