@@ -11,6 +11,11 @@ start_display() {
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 }
 
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
 # Moves $program into a fresh folder ($folder) with copies of its data files, so that what a check
 # writes there never touches the build tree. The caller removes $folder.
 copy_program_folder() {

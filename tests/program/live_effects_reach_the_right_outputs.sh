@@ -18,10 +18,6 @@ extra_cleanup() {
   kill "${server:-}" "${private_pulse_pid:-}" 2>/dev/null
   rm -rf "$folder"
 }
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 
 # The sound server: the default capture device is the monitor of a sink playing the tone at about
 # -24 dBFS (room for +12 dB), the default output device a sink of its own.

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
+# Whole program against a real Icecast 2: on air with the title source "マニュアル", a title typed into
+# the console page's box is not sent by typing alone; 手動更新 sends it, and the server shows it as
+# the mount's title.
+set -u
+program=$1
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/lib.sh"
+copy_program_folder
+# shellcheck source=../../tools/private_pulse.sh
+. "$repo/tools/private_pulse.sh"
+# shellcheck source=../../tools/private_icecast.sh
+. "$repo/tools/private_icecast.sh"
+
+source_password="title-source-secret"
+mount=/title
+title="Night Song - Test Run"
+extra_cleanup() {
+  kill "${private_icecast_pid:-}" "${private_pulse_pid:-}" 2>/dev/null
+  rm -rf "$folder"
+}
+
+# The mount's entry of the server's status, on one line.
+mount_status() {
+  icecast_get /status-json.xsl | tr '{}' '\n' | grep -F "\"listenurl\":\"http://127.0.0.1:$port$mount\""
+}
+
+start_private_pulse "$folder/pulse" "load-module module-null-sink sink_name=tone
+load-module module-null-sink sink_name=speakers
+set-default-source tone.monitor
+set-default-sink speakers
+load-module module-sine sink=tone frequency=1000 rate=44100" ||
+  fail "PulseAudio did not start: $(cat "$folder/pulse/daemon.log")"
+start_private_icecast "$folder/icecast" title ||
+  fail "Icecast did not start: $(cat "$folder/icecast/server.out" "$folder/icecast/log/error.log" 2>/dev/null)"
+
+rm -f "$folder/settings.ini"
+printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\n[Stream]\r\nUseMP3=1\r\nUseOgg=0\r\nUseAAC=0\r\nMP3UseLame=0\r\nMP3UseGogo=0\r\nMP3UseACM=1\r\nACMIndex=17\r\n[Meta]\r\nSource=4\r\n' \
+  "$port" "$(printf %s "$source_password" | base64)" "$mount" >"$folder/settings.ini"
+
+start_display
+start_program
+# Window coordinates below the menu bar: 放送開始, the page row, the title box and 手動更新.
+xdotool mousemove --window "$window" 80 388 click 1
+for _ in $(seq 200); do mount_status | grep -q listenurl && break; sleep 0.1; done
+mount_status | grep -q listenurl || fail "the program did not go on air at $mount"
+xdotool mousemove --window "$window" 240 105 click 1 # page row "コンソール"
+sleep 0.5
+xdotool mousemove --window "$window" 447 330 click 1 # EditMetaData
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 "$title"
+sleep 2 # two ticks of the title source
+if mount_status | grep -qF "\"title\":\"$title\""; then
+  fail "typing alone sent the title"
+fi
+xdotool mousemove --window "$window" 455 360 click 1 # 手動更新
+for _ in $(seq 50); do mount_status | grep -qF "\"title\":\"$title\"" && break; sleep 0.1; done
+mount_status | grep -qF "\"title\":\"$title\"" ||
+  fail "the server does not show the title: $(mount_status)"
+echo "the server shows the title \"$title\""
+xdotool mousemove --window "$window" 80 417 click 1 # 放送終了
+sleep 1
+exit_by_menu
