@@ -95,18 +95,9 @@ xdotool mousemove --window "$window" 80 417 click 1 # 放送終了
 sleep 1
 exit_by_menu
 
-python3 - "$folder/recordings" "$folder/speakers.raw" <<'PY' || exit 1
-import glob, math, struct, sys, wave
-
-def level_db(samples, rate, hz):
-    # Goertzel: the amplitude of one frequency, in dB of full scale.
-    k = 2.0 * math.cos(2.0 * math.pi * hz / rate)
-    s1 = s2 = 0.0
-    for x in samples:
-        s1, s2 = x + k * s1 - s2, s1
-    power = s1 * s1 + s2 * s2 - k * s1 * s2
-    amplitude = 2.0 * math.sqrt(max(power, 0.0)) / len(samples)
-    return 20.0 * math.log10(max(amplitude, 1e-9) / 32768.0)
+PYTHONPATH="$(dirname "$0")" python3 - "$folder/recordings" "$folder/speakers.raw" <<'PY' || exit 1
+import glob, struct, sys, wave
+from tone_level import level_db
 
 def left(frames):
     return [v for v in struct.unpack("<%dh" % (len(frames) // 2), frames)[0::2]]

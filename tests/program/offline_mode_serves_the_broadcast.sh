@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
+# Whole program in the offline test mode: with オフラインモード down, 放送開始 sends the broadcast to the
+# program's own receiver instead of the server, and a listener (FFmpeg) of http://127.0.0.1:28998/
+# hears the captured 1 kHz tone. 放送終了 closes the offline servers. The configured server, a
+# loopback listener here, must never be contacted.
+set -u
+program=$1
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/lib.sh"
+copy_program_folder
+# shellcheck source=../../tools/private_pulse.sh
+. "$repo/tools/private_pulse.sh"
+
+stream_port=28998
+extra_cleanup() {
+  kill "${server:-}" "${private_pulse_pid:-}" 2>/dev/null
+  rm -rf "$folder"
+}
+
+# shellcheck disable=SC2016 # the inner shell expands its own argument
+listening() { timeout 1 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"' _ "$1" 2>/dev/null; }
+
+start_private_pulse "$folder/pulse" "load-module module-null-sink sink_name=tone
+load-module module-null-sink sink_name=speakers
+set-default-source tone.monitor
+set-default-sink speakers
+load-module module-sine sink=tone frequency=1000 rate=44100" ||
+  fail "PulseAudio did not start: $(cat "$folder/pulse/daemon.log")"
+
+# The server of the settings: it only notes a connection, for at most 60 s.
+python3 - "$folder/server.log" <<'PY' &
+import socket, sys, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+server.settimeout(0.2)
+end = time.time() + 60
+with open(sys.argv[1], "w") as log:
+    print("port", server.getsockname()[1], file=log, flush=True)
+    while time.time() < end:
+        try:
+            server.accept()[0].close()
+            print("connected", file=log, flush=True)
+        except socket.timeout:
+            pass
+PY
+server=$!
+for _ in $(seq 50); do grep -q '^port' "$folder/server.log" 2>/dev/null && break; sleep 0.1; done
+port=$(sed -n 's/^port //p' "$folder/server.log")
+[ -n "$port" ] || fail "the stand-in server did not start"
+
+rm -f "$folder/settings.ini"
+printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\n[Program]\r\nMount=/offline\r\n[Stream]\r\nUseMP3=1\r\nUseOgg=0\r\nUseAAC=0\r\nMP3UseLame=0\r\nMP3UseGogo=0\r\nMP3UseACM=1\r\nACMIndex=17\r\n' \
+  "$port" >"$folder/settings.ini"
+
+start_display
+start_program
+# Window coordinates below the menu bar: オフラインモード on the settings page, 放送開始, 放送終了.
+xdotool mousemove --window "$window" 713 110 click 1
+xdotool mousemove --window "$window" 80 388 click 1
+for _ in $(seq 100); do listening "$stream_port" && break; sleep 0.1; done
+listening "$stream_port" || fail "nothing serves the stream on 127.0.0.1:$stream_port"
+sleep 2 # the receiver keeps about a second between receiving and serving
+timeout 20 ffmpeg -nostdin -loglevel error -i "http://127.0.0.1:$stream_port/" -t 3 -f s16le -ac 1 -ar 44100 \
+  "$folder/listener.raw" || fail "FFmpeg could not listen to the offline stream"
+levels=$(python3 "$(dirname "$0")/tone_level.py" "$folder/listener.raw" 44100 1000 1500)
+echo "the listener heard (Hz dBFS): $(echo "$levels" | tr '\n' ' ')"
+tone=$(echo "$levels" | awk '$1 == 1000 { print $2 }')
+other=$(echo "$levels" | awk '$1 == 1500 { print $2 }')
+awk -v tone="$tone" -v other="$other" 'BEGIN { exit !(tone > -40 && tone - other > 30) }' ||
+  fail "the listener did not hear the captured tone"
+grep -q connected "$folder/server.log" && fail "the configured server was contacted in the offline mode"
+
+xdotool mousemove --window "$window" 80 417 click 1 # 放送終了
+for _ in $(seq 50); do listening "$stream_port" || break; sleep 0.1; done
+listening "$stream_port" && fail "the offline stream is still served after 放送終了"
+exit_by_menu
