@@ -17,22 +17,49 @@ fail() {
 }
 
 # Moves $program into a fresh folder ($folder) with copies of its data files, so that what a check
-# writes there never touches the build tree. The caller removes $folder.
+# writes there never touches the build tree. It is removed at exit.
 copy_program_folder() {
   local source_folder
   source_folder=$(dirname "$program")
   folder=$(mktemp -d)
+  copied_folder=$folder
   cp "$program" "$folder/"
   cp -r "$source_folder"/*.ini "$folder/"
   program="$folder/$(basename "$program")"
 }
 
+# A stand-in Icecast on a free loopback port ($port, process $server): "connected" in
+# $folder/server.log for each source it accepts; it answers and reads what the source sends.
+start_stand_in_server() {
+  python3 "$(dirname "${BASH_SOURCE[0]}")/stand_in_server.py" "$folder/server.log" &
+  # shellcheck disable=SC2034 # for the check, which stops it
+  server=$!
+  for _ in $(seq 50); do grep -q '^port' "$folder/server.log" 2>/dev/null && break; sleep 0.1; done
+  port=$(sed -n 's/^port //p' "$folder/server.log")
+  [ -n "$port" ] || fail "the stand-in server did not start"
+}
+
+# shellcheck source=../../tools/private_pulse.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/private_pulse.sh"
+
+# A sound server of the check's own: the default capture device is the monitor of a sink playing a
+# 1 kHz tone, the default output device the sink "speakers".
+start_tone_pulse() {
+  start_private_pulse "$folder/pulse" "load-module module-null-sink sink_name=tone
+load-module module-null-sink sink_name=speakers
+set-default-source tone.monitor
+set-default-sink speakers
+load-module module-sine sink=tone frequency=1000 rate=44100" ||
+    fail "PulseAudio did not start: $(cat "$folder/pulse/daemon.log")"
+}
+
 # Stops what was started; a caller's own cleanup may run first through "extra_cleanup".
 cleanup() {
   type extra_cleanup >/dev/null 2>&1 && extra_cleanup
-  kill "${pid:-}" 2>/dev/null
+  kill "${pid:-}" "${server:-}" "${private_pulse_pid:-}" "${private_icecast_pid:-}" 2>/dev/null
   kill "${xvfb:-}" 2>/dev/null
   wait 2>/dev/null
+  [ -n "${copied_folder:-}" ] && rm -rf "$copied_folder"
 }
 trap cleanup EXIT
 

@@ -7,67 +7,15 @@
 # DJ's output device must carry the oscillator's 440 Hz.
 set -u
 program=$1
-repo=$(cd "$(dirname "$0")/../.." && pwd)
 . "$(dirname "$0")/lib.sh"
 copy_program_folder
-# shellcheck source=../../tools/private_pulse.sh
-. "$repo/tools/private_pulse.sh"
 
-server_log="$folder/server.log"
-extra_cleanup() {
-  kill "${server:-}" "${private_pulse_pid:-}" 2>/dev/null
-  rm -rf "$folder"
-}
-
-# The sound server: the default capture device is the monitor of a sink playing the tone at about
-# -24 dBFS (room for +12 dB), the default output device a sink of its own.
-start_private_pulse "$folder/pulse" "load-module module-null-sink sink_name=tone
-load-module module-null-sink sink_name=speakers
-set-default-source tone.monitor
-set-default-sink speakers
-load-module module-sine sink=tone frequency=1000 rate=44100" ||
-  fail "PulseAudio did not start: $(cat "$folder/pulse/daemon.log")"
+# The tone at about -24 dBFS: room for +12 dB.
+start_tone_pulse
 tone_input=$(pactl list short sink-inputs | awk '{ print $1; exit }')
 pactl set-sink-input-volume "$tone_input" 40%
 
-# A stand-in Icecast: accepts one source, answers it and reads what it sends, for at most 60 s.
-python3 - "$server_log" <<'PY' &
-import socket, sys, time
-server = socket.socket()
-server.bind(("127.0.0.1", 0))
-server.listen(1)
-server.settimeout(0.2)
-end = time.time() + 60
-with open(sys.argv[1], "w") as log:
-    log.write("port %d\n" % server.getsockname()[1])
-    log.flush()
-    while time.time() < end:
-        try:
-            source, _ = server.accept()
-        except socket.timeout:
-            continue
-        source.settimeout(0.2)
-        head = b""
-        while b"\r\n\r\n" not in head and time.time() < end:
-            try:
-                head += source.recv(4096)
-            except socket.timeout:
-                pass
-        source.sendall(b"HTTP/1.0 200 OK\r\n\r\n")
-        log.write("connected\n")
-        log.flush()
-        while time.time() < end:
-            try:
-                if not source.recv(65536):
-                    break
-            except socket.timeout:
-                pass
-        break
-PY
-server=$!
-for _ in $(seq 50); do grep -q '^port' "$server_log" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^port //p' "$server_log")
-[ -n "$port" ] || fail "the stand-in server did not start"
+start_stand_in_server
 
 mkdir -p "$folder/recordings"
 rm -f "$folder/settings.ini"
@@ -78,8 +26,8 @@ start_display
 start_program
 # Window coordinates below the menu bar: 放送開始, the page rows, the buttons of the two pages.
 xdotool mousemove --window "$window" 80 388 click 1
-for _ in $(seq 100); do grep -q connected "$server_log" && break; sleep 0.1; done
-grep -q connected "$server_log" || fail "the program did not connect to the stand-in server"
+for _ in $(seq 100); do grep -q connected "$folder/server.log" && break; sleep 0.1; done
+grep -q connected "$folder/server.log" || fail "the program did not connect to the stand-in server"
 sleep 3 # the tone as captured
 xdotool mousemove --window "$window" 240 207 click 1 # page row "ライブエフェクト"
 sleep 0.5

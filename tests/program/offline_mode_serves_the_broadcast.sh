@@ -6,49 +6,16 @@
 # loopback listener here, must never be contacted.
 set -u
 program=$1
-repo=$(cd "$(dirname "$0")/../.." && pwd)
 . "$(dirname "$0")/lib.sh"
 copy_program_folder
-# shellcheck source=../../tools/private_pulse.sh
-. "$repo/tools/private_pulse.sh"
 
 stream_port=28998
-extra_cleanup() {
-  kill "${server:-}" "${private_pulse_pid:-}" 2>/dev/null
-  rm -rf "$folder"
-}
-
 # shellcheck disable=SC2016 # the inner shell expands its own argument
 listening() { timeout 1 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"' _ "$1" 2>/dev/null; }
 
-start_private_pulse "$folder/pulse" "load-module module-null-sink sink_name=tone
-load-module module-null-sink sink_name=speakers
-set-default-source tone.monitor
-set-default-sink speakers
-load-module module-sine sink=tone frequency=1000 rate=44100" ||
-  fail "PulseAudio did not start: $(cat "$folder/pulse/daemon.log")"
+start_tone_pulse
 
-# The server of the settings: it only notes a connection, for at most 60 s.
-python3 - "$folder/server.log" <<'PY' &
-import socket, sys, time
-server = socket.socket()
-server.bind(("127.0.0.1", 0))
-server.listen(1)
-server.settimeout(0.2)
-end = time.time() + 60
-with open(sys.argv[1], "w") as log:
-    print("port", server.getsockname()[1], file=log, flush=True)
-    while time.time() < end:
-        try:
-            server.accept()[0].close()
-            print("connected", file=log, flush=True)
-        except socket.timeout:
-            pass
-PY
-server=$!
-for _ in $(seq 50); do grep -q '^port' "$folder/server.log" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^port //p' "$folder/server.log")
-[ -n "$port" ] || fail "the stand-in server did not start"
+start_stand_in_server # the server of the settings, never to be contacted
 
 rm -f "$folder/settings.ini"
 printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\n[Program]\r\nMount=/offline\r\n[Stream]\r\nUseMP3=1\r\nUseOgg=0\r\nUseAAC=0\r\nMP3UseLame=0\r\nMP3UseGogo=0\r\nMP3UseACM=1\r\nACMIndex=17\r\n' \

@@ -8,30 +8,19 @@ program=$1
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 . "$(dirname "$0")/lib.sh"
 copy_program_folder
-# shellcheck source=../../tools/private_pulse.sh
-. "$repo/tools/private_pulse.sh"
 # shellcheck source=../../tools/private_icecast.sh
 . "$repo/tools/private_icecast.sh"
 
 source_password="title-source-secret"
 mount=/title
 title="Night Song - Test Run"
-extra_cleanup() {
-  kill "${private_icecast_pid:-}" "${private_pulse_pid:-}" 2>/dev/null
-  rm -rf "$folder"
-}
 
 # The mount's entry of the server's status, on one line.
 mount_status() {
   icecast_get /status-json.xsl | tr '{}' '\n' | grep -F "\"listenurl\":\"http://127.0.0.1:$port$mount\""
 }
 
-start_private_pulse "$folder/pulse" "load-module module-null-sink sink_name=tone
-load-module module-null-sink sink_name=speakers
-set-default-source tone.monitor
-set-default-sink speakers
-load-module module-sine sink=tone frequency=1000 rate=44100" ||
-  fail "PulseAudio did not start: $(cat "$folder/pulse/daemon.log")"
+start_tone_pulse
 start_private_icecast "$folder/icecast" title ||
   fail "Icecast did not start: $(cat "$folder/icecast/server.out" "$folder/icecast/log/error.log" 2>/dev/null)"
 
