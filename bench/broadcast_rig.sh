@@ -74,8 +74,7 @@ $1"
 
 # --- Icecast 2: the same private server as tests/rig/IcecastRig.h, on a free port pair.
 start_icecast() {
-  start_private_icecast "$work/icecast" bench ||
-    fail "Icecast did not start: $(cat "$work/icecast/server.out" "$work/icecast/log/error.log" 2>/dev/null)"
+  start_private_icecast "$work/icecast" bench || fail "Icecast did not start"
   started+=("$private_icecast_pid")
 }
 

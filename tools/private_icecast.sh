@@ -43,14 +43,15 @@ icecast_port_is_free() {
 }
 
 # start_private_icecast FOLDER NAME: the server on a free port pair with its files under FOLDER, in
-# the background; its process is "private_icecast_pid". Status 1 when it did not come up.
+# the background; its process is "private_icecast_pid". Status 1, with the server's own words on
+# standard error, when it did not come up.
 start_private_icecast() {
   local folder=$1 name=$2 owner="" attempt
   mkdir -p "$folder/log"
   # Icecast refuses to run as root: it drops to the Debian package's user, who must reach the logs.
   if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$(dirname "$folder")" "$folder" "$folder/log"
-    chown icecast2:icecast "$folder" "$folder/log" || return 1
+    chown icecast2:icecast "$folder" "$folder/log" || { echo "no icecast2:icecast user to run Icecast as" >&2; return 1; }
     owner="<changeowner><user>icecast2</user><group>icecast</group></changeowner>"
   fi
   # A port taken between the check and the start makes the server exit: then another is tried.
@@ -69,5 +70,6 @@ start_private_icecast() {
     wait "$private_icecast_pid" 2>/dev/null
     echo "Icecast did not start on port $port (attempt $attempt)" >&2
   done
+  cat "$folder/server.out" "$folder/log/error.log" >&2 2>/dev/null
   return 1
 }

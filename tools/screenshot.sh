@@ -74,8 +74,7 @@ load-module module-loopback source=shot_silence sink=shot_tone latency_msec=150 
 # --- Icecast 2 on a free 127.0.0.1 port; port + 1 is its SHOUTcast port, so both must be free.
 
 start_icecast() {
-  start_private_icecast "$work/icecast" screenshot ||
-    fail "Icecast did not start: $(cat "$work/icecast/server.out" "$work/icecast/log/error.log" 2>/dev/null)"
+  start_private_icecast "$work/icecast" screenshot || fail "Icecast did not start"
   started+=("$private_icecast_pid")
 }
 

@@ -19,10 +19,10 @@ title="Night Song - Test Run"
 mount_status() {
   icecast_get /status-json.xsl | tr '{}' '\n' | grep -F "\"listenurl\":\"http://127.0.0.1:$port$mount\""
 }
+shows_title() { mount_status | grep -qF "\"title\":\"$title\""; }
 
 start_tone_pulse
-start_private_icecast "$folder/icecast" title ||
-  fail "Icecast did not start: $(cat "$folder/icecast/server.out" "$folder/icecast/log/error.log" 2>/dev/null)"
+start_private_icecast "$folder/icecast" title || fail "Icecast did not start"
 
 rm -f "$folder/settings.ini"
 printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\n[Stream]\r\nUseMP3=1\r\nUseOgg=0\r\nUseAAC=0\r\nMP3UseLame=0\r\nMP3UseGogo=0\r\nMP3UseACM=1\r\nACMIndex=17\r\n[Meta]\r\nSource=4\r\n' \
@@ -40,13 +40,10 @@ xdotool mousemove --window "$window" 447 330 click 1 # EditMetaData
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 "$title"
 sleep 2 # two ticks of the title source
-if mount_status | grep -qF "\"title\":\"$title\""; then
-  fail "typing alone sent the title"
-fi
+shows_title && fail "typing alone sent the title"
 xdotool mousemove --window "$window" 455 360 click 1 # 手動更新
-for _ in $(seq 50); do mount_status | grep -qF "\"title\":\"$title\"" && break; sleep 0.1; done
-mount_status | grep -qF "\"title\":\"$title\"" ||
-  fail "the server does not show the title: $(mount_status)"
+for _ in $(seq 50); do shows_title && break; sleep 0.1; done
+shows_title || fail "the server does not show the title: $(mount_status)"
 echo "the server shows the title \"$title\""
 xdotool mousemove --window "$window" 80 417 click 1 # 放送終了
 sleep 1
