@@ -1,9 +1,5 @@
 #include "audio/AudioRuntime.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 namespace velmaru {
 
 AudioRuntime::AudioRuntime(Showing internalPageShowing)
@@ -160,13 +156,14 @@ void AudioRuntime::stopThreads() {
 }
 
 void AudioRuntime::waitForHandOffs() {
-    // Blocks processed by the relay thread are acknowledged by the hub; give them a moment, then
-    // drain them for a bounded time so a stuck worker cannot hold the exit.
-    QThread::msleep(1000);
-    QElapsedTimer timer;
-    timer.start();
-    while (FSyncState->SyncCounter.load() > 0 && timer.elapsed() < 2500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Capture and the relay thread have stopped, so every block they began has posted its
+    // acknowledgement by now: handling what waits for the hub brings the counter back to 0.
+    deliverHandedOff();
+}
+
+void AudioRuntime::deliverHandedOff() {
+    if (FSyncs)
+        FSyncs->deliverPosted();
 }
 
 } // namespace velmaru

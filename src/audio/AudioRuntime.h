@@ -78,6 +78,9 @@ public:
     // When setEncoderOutput returns, the relay thread no longer holds the output it replaced.
     void setEncoderOutput(EncoderOutput* output);
     void setEncodedSinks(EncodedSink* server, EncodedSink* recording);
+    // Main thread: hands what the workers have already posted to its sinks now (a stopped encoder's
+    // last bytes go to the recording before it closes).
+    void deliverHandedOff();
     void setWriteFailureHandler(WriteFailure handler) { FWriteFailure = std::move(handler); }
     // The encoder's band limit for an output rate below 44,100 Hz; clear() lets the mix pass.
     void designSoundFilter(int outputRateHz);
@@ -94,8 +97,8 @@ public:
 
     // Exit: no further block is processed and the meters stop (the program is closing).
     void beginShutdown();
-    // Stops capture and the relay thread, waits (bounded) for the blocks on their way to the hub,
-    // then frees the graph and the hub.
+    // Stops capture and the relay thread, hands the hub the blocks still on their way to it, then
+    // frees the graph and the hub.
     void shutdown();
 
 private:

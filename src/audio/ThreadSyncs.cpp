@@ -131,6 +131,10 @@ bool TThreadSyncs::event(QEvent* e) {
     return true;
 }
 
+void TThreadSyncs::deliverPosted() {
+    QCoreApplication::sendPostedEvents(this, kHubEventType);
+}
+
 void TThreadSyncs::dispatch(int message, HeapBlock block) {
     switch (message) {
     case msg::Mp3Encoding:

@@ -66,6 +66,9 @@ public:
 
     // Runs one message as its handler would; the event loop calls it for every posted message.
     void dispatch(int message, HeapBlock block);
+    // On the main thread: handles every message already posted, in order, without waiting for the
+    // event loop (the last encoded bytes of a stopped encoder, the relay's last acknowledgements).
+    void deliverPosted();
 
 protected:
     bool event(QEvent* e) override;

@@ -23,7 +23,7 @@ QByteArray shoutcastStatusUrl(const SessionFields& fields) {
     return httpUrl(target.Host, target.Port, "/admin.cgi?pass=" + formEncode(password) + "&mode=viewxml");
 }
 
-QList<TJamObject> fetchServerList(const QByteArray& url, const std::atomic<bool>* cancel) {
+QList<TJamObject> fetchServerList(const QByteArray& url, const CancelToken& cancel) {
     HttpGetRequest request;
     request.url = url;
     request.cancel = cancel;

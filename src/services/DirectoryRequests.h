@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/CancelToken.h"
 #include "services/ServerList.h"
 
 #include <QByteArray>
 #include <QList>
-
-#include <atomic>
 
 // The requests of the listener monitor and the congestion check, on the hosts of the service
 // configuration and the broadcast's server.
@@ -21,6 +20,6 @@ QByteArray shoutcastStatusUrl(const SessionFields& fields);
 
 // Fetches and parses the server list at `url` (serverListUrl(), taken on the main thread); empty
 // when the request fails or is cancelled.
-QList<TJamObject> fetchServerList(const QByteArray& url, const std::atomic<bool>* cancel);
+QList<TJamObject> fetchServerList(const QByteArray& url, const CancelToken& cancel);
 
 } // namespace velmaru

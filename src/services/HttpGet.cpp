@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace velmaru {
 namespace {
 
-constexpr qsizetype kMaxBody = 16 * 1024 * 1024;
+// How long one wait for the network may sleep before the loop looks again; cancelling wakes it
+// earlier.
+constexpr int kPollMs = 1000;
 
 void initialiseOnce() {
     // curl_global_init is not thread-safe; the first worker to get here does it for all.
@@ -18,29 +21,68 @@ void initialiseOnce() {
 
 struct Transfer {
     QByteArray body;
-    const std::atomic<bool>* cancel = nullptr;
+    qsizetype maxBody = 0;
+    bool tooLarge = false;
 };
 
 size_t appendBody(char* data, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<Transfer*>(userData);
     const size_t bytes = size * count;
-    if (transfer.body.size() + qsizetype(bytes) > kMaxBody)
+    if (transfer.body.size() + qsizetype(bytes) > transfer.maxBody) {
+        transfer.tooLarge = true;
         return 0; // curl ends the transfer with a write error
+    }
     transfer.body.append(data, qsizetype(bytes));
     return bytes;
-}
-
-int checkCancel(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& transfer = *static_cast<Transfer*>(userData);
-    return transfer.cancel && transfer.cancel->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+// The easy handle leaves the multi handle before either is cleaned up.
+struct Attachment {
+    CURLM* multi;
+    CURL* easy;
+    Attachment(CURLM* m, CURL* e) : multi(m), easy(e) { curl_multi_add_handle(multi, easy); }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    ~Attachment() { curl_multi_remove_handle(multi, easy); }
+};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+
+// Runs the transfer on a multi handle, whose wait a cancel can wake from another thread. Nothing when
+// cancelled, otherwise the transfer's result.
+std::optional<CURLcode> perform(CURL* easy, const CancelToken& cancel) {
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    const Attachment attachment(multi.get(), easy);
+    const CancelToken::WakeGuard wake =
+        cancel.onCancel([waiting = multi.get()] { curl_multi_wakeup(waiting); });
+    for (;;) {
+        if (cancel.cancelled())
+            return std::nullopt;
+        int running = 0;
+        if (const CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        if (running == 0)
+            break;
+        // The transfer's own time-outs bound the loop; a cancel wakes the wait.
+        if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+            return message->data.result;
+    }
+    return CURLE_FAILED_INIT;
+}
 
 } // namespace
 
@@ -54,7 +96,7 @@ HttpGetReply httpGet(const HttpGetRequest& request) {
     }
     CURL* handle = easy.get();
     Transfer transfer;
-    transfer.cancel = request.cancel;
+    transfer.maxBody = request.maxBody;
     const std::unique_ptr<curl_slist, ListDeleter> headers(
         curl_slist_append(nullptr, "Accept: text/html, */*"));
     char errorText[CURL_ERROR_SIZE] = {};
@@ -73,9 +115,6 @@ HttpGetReply httpGet(const HttpGetRequest& request) {
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(request.totalTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
     if (request.acceptCompressed)
         curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
@@ -85,10 +124,18 @@ HttpGetReply httpGet(const HttpGetRequest& request) {
         curl_easy_setopt(handle, CURLOPT_PASSWORD, request.basicAuth->password.constData());
     }
 
-    const CURLcode result = curl_easy_perform(handle);
+    const std::optional<CURLcode> result = perform(handle, request.cancel);
+    if (!result) {
+        reply.error = QStringLiteral("cancelled");
+        return reply;
+    }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
-    if (result != CURLE_OK) {
-        reply.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+    if (transfer.tooLarge) {
+        reply.error = QStringLiteral("the reply is larger than %1 bytes").arg(request.maxBody);
+        return reply;
+    }
+    if (*result != CURLE_OK) {
+        reply.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(*result));
         return reply;
     }
     reply.body = std::move(transfer.body);

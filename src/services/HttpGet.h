@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/CancelToken.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -25,8 +26,10 @@ struct HttpGetRequest {
     bool acceptCompressed = false;
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds totalTimeout{30000};
-    // Set by another thread to give up at once (a dialog closed while it fetched).
-    const std::atomic<bool>* cancel = nullptr;
+    // A body larger than this fails the request: what a peer sends never grows without bound.
+    qsizetype maxBody = 16 * 1024 * 1024;
+    // Cancelled by another thread to give up at once (its owner goes away).
+    CancelToken cancel;
 };
 
 struct HttpGetReply {
@@ -37,7 +40,7 @@ struct HttpGetReply {
 };
 
 // Blocks until the reply is complete, the request failed or was cancelled; call it on a worker.
-// Bodies larger than 16 MiB are refused.
+// A cancelled request returns at once, whatever the network does.
 HttpGetReply httpGet(const HttpGetRequest& request);
 
 // "http://host:port" + target; an IPv6 literal gets its brackets.

@@ -7,18 +7,59 @@
 #include "services/ShoutcastStats.h"
 #include "services/StatisticsList.h"
 
+#include <memory>
+
 namespace velmaru {
 
-TListenerMonitor::TListenerMonitor(SessionView view, QObject* parent)
-    : QObject(parent), FSessionView(std::move(view)) {
-    KThdComp1.setOnSynchronize([this](TKThdComp&, quintptr kind, qintptr value, qintptr&) {
-        KThdComp1Synchronize(static_cast<int>(kind), static_cast<int>(value));
-    });
+namespace {
+
+// What a poll needs, read on the main thread when it starts.
+struct PollTarget {
+    MonitorSessionView session;
+    QByteArray statisticsUrl;
+};
+
+void handOver(TKThdComp& worker, int kind, int value) {
+    if (!worker.Terminated())
+        worker.Synchronize(static_cast<quintptr>(kind), value);
 }
 
-TListenerMonitor::~TListenerMonitor() {
-    FClosing = true;
+void pollShoutcast(TKThdComp& worker, const PollTarget& target) {
+    HttpGetRequest request;
+    request.url = shoutcastStatusUrl(target.session.fields);
+    request.cancel = worker.cancelToken();
+    // A failed request reads as an empty page: the counts drop to 0.
+    const HttpGetReply reply = httpGet(request);
+    for (const ListenerCount& count : shoutcastCounts(reply.ok ? reply.body : QByteArray()))
+        handOver(worker, count.kind, count.value);
 }
+
+// `ownRecord` is the poll's hand-over to the main thread: written here before "listed" is handed over,
+// read there while the worker waits for the answer.
+void pollDirectory(TKThdComp& worker, const PollTarget& target, QStringList& ownRecord) {
+    HttpGetRequest request;
+    request.url = target.statisticsUrl;
+    request.acceptCompressed = true;
+    request.cancel = worker.cancelToken();
+    const HttpGetReply reply = httpGet(request);
+    const QList<StatisticsRecord> records =
+        reply.ok ? parseStatisticsList(decodeStatisticsList(reply.body)) : QList<StatisticsRecord>();
+
+    handOver(worker, ListenerCount::Listed, 0);
+    const SessionFields& fields = target.session.fields;
+    const qsizetype own = findOwnRecord(records, {fields.DServer, fields.DPort, fields.DMount});
+    if (own < 0)
+        return;
+    ownRecord = records[own].fields;
+    handOver(worker, ListenerCount::Listed, 1);
+    for (const ListenerCount& count : ownRecordCounts(records[own]))
+        handOver(worker, count.kind, count.value);
+}
+
+} // namespace
+
+TListenerMonitor::TListenerMonitor(SessionView view, QObject* parent)
+    : QObject(parent), FSessionView(std::move(view)) {}
 
 bool TListenerMonitor::tick() {
     const MonitorSessionView session = this->session();
@@ -30,9 +71,23 @@ bool TListenerMonitor::tick() {
     if (KThdComp1.Running())
         return true;
     // Everything the worker needs is read here, on the main thread.
-    PollTarget target{session, statisticsListUrl()};
+    const PollTarget target{session, statisticsListUrl()};
     FPollServer = session.fields.DServer;
-    KThdComp1.setOnExecute([this, target](TKThdComp&) { KThdComp1Execute(target); });
+    const auto ownRecord = std::make_shared<QStringList>();
+    KThdComp1.setOnExecute([target, ownRecord](TKThdComp& worker) {
+        if (target.session.offlineTest)
+            return;
+        if (target.session.fields.DType == ServerTypeIcecast)
+            pollDirectory(worker, target, *ownRecord);
+        else
+            pollShoutcast(worker, target);
+        handOver(worker, ListenerCount::PollEnd, 0);
+    });
+    KThdComp1.setOnSynchronize([this, ownRecord](TKThdComp&, quintptr kind, qintptr value, qintptr&) {
+        if (kind == ListenerCount::Listed && value == 1)
+            FTonraText = *ownRecord;
+        KThdComp1Synchronize(static_cast<int>(kind), static_cast<int>(value));
+    });
     KThdComp1.Start();
     return true;
 }
@@ -46,63 +101,14 @@ void TListenerMonitor::forgetPageAddress() {
 }
 
 QStringList TListenerMonitor::TonraText() const {
-    const std::lock_guard lock(FTonraTextMutex);
     return FTonraText;
-}
-
-void TListenerMonitor::KThdComp1Execute(const PollTarget& target) {
-    if (target.session.offlineTest)
-        return;
-    if (target.session.fields.DType == ServerTypeIcecast)
-        pollDirectory(target);
-    else
-        pollShoutcast(target);
-    handOver(ListenerCount::PollEnd, 0);
-}
-
-void TListenerMonitor::pollShoutcast(const PollTarget& target) {
-    HttpGetRequest request;
-    request.url = shoutcastStatusUrl(target.session.fields);
-    request.cancel = &FClosing;
-    // A failed request reads as an empty page: the counts drop to 0.
-    const HttpGetReply reply = httpGet(request);
-    for (const ListenerCount& count : shoutcastCounts(reply.ok ? reply.body : QByteArray()))
-        handOver(count.kind, count.value);
-}
-
-void TListenerMonitor::pollDirectory(const PollTarget& target) {
-    HttpGetRequest request;
-    request.url = target.statisticsUrl;
-    request.acceptCompressed = true;
-    request.cancel = &FClosing;
-    const HttpGetReply reply = httpGet(request);
-    const QList<StatisticsRecord> records =
-        reply.ok ? parseStatisticsList(decodeStatisticsList(reply.body)) : QList<StatisticsRecord>();
-
-    handOver(ListenerCount::Listed, 0);
-    const SessionFields& fields = target.session.fields;
-    const qsizetype own = findOwnRecord(records, {fields.DServer, fields.DPort, fields.DMount});
-    if (own < 0)
-        return;
-    {
-        const std::lock_guard lock(FTonraTextMutex);
-        FTonraText = records[own].fields;
-    }
-    handOver(ListenerCount::Listed, 1);
-    for (const ListenerCount& count : ownRecordCounts(records[own]))
-        handOver(count.kind, count.value);
-}
-
-void TListenerMonitor::handOver(int kind, int value) {
-    if (!FClosing)
-        KThdComp1.Synchronize(static_cast<quintptr>(kind), value);
 }
 
 void TListenerMonitor::KThdComp1Synchronize(int kind, int value) {
     if (kind == ListenerCount::Listed && value == 1 && !FTwFlag) {
         // Only the directory's own servers have a page there.
         if (FPollServer.contains(ServiceConfig::current().DirectoryDomain)) {
-            FDirectoryPageAddress = StatisticsRecord{TonraText()}.value(u"SURL");
+            FDirectoryPageAddress = StatisticsRecord{FTonraText}.value(u"SURL");
             Q_EMIT directoryPageAddressChanged(FDirectoryPageAddress);
         }
         FTwFlag = true;

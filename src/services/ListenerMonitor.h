@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/KThdComp.h"
+#include "core/KThdComp.h"
 #include "net/SourceRequest.h"
 
 #include <QDateTime>
@@ -8,9 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 
 namespace velmaru {
 
@@ -32,9 +30,9 @@ class TListenerMonitor : public QObject {
 public:
     using SessionView = std::function<MonitorSessionView()>;
 
+    // Destroying the monitor cancels a poll under way (its request and its parse) and waits for the
+    // worker.
     explicit TListenerMonitor(SessionView view, QObject* parent = nullptr);
-    // Cancels a running request and waits for the worker.
-    ~TListenerMonitor() override;
 
     // One poll tick. On air: counts it and starts a poll unless the last one still runs. Otherwise:
     // the count goes back to 0. Returns whether the broadcast is on air.
@@ -60,15 +58,6 @@ Q_SIGNALS:
     void directoryPageAddressChanged(const QString& address);
 
 private:
-    struct PollTarget {
-        MonitorSessionView session;
-        QByteArray statisticsUrl;
-    };
-
-    void KThdComp1Execute(const PollTarget& target);
-    void pollShoutcast(const PollTarget& target);
-    void pollDirectory(const PollTarget& target);
-    void handOver(int kind, int value);
     void KThdComp1Synchronize(int kind, int value);
 
     SessionView FSessionView;
@@ -76,12 +65,8 @@ private:
     bool FTwFlag = false;
     QString FDirectoryPageAddress;
     QString FPollServer; // the server of the poll under way, for the page address's host test
-
-    // Written by the worker just before it hands over "listed", read by the main thread.
-    mutable std::mutex FTonraTextMutex;
     QStringList FTonraText;
-    std::atomic<bool> FClosing = false;
-    // Last: it stops the worker before anything the worker uses goes.
+    // Last: it stops the worker before anything its handlers use goes.
     TKThdComp KThdComp1{QStringLiteral("listener-poll")};
 };
 

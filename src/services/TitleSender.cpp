@@ -7,23 +7,18 @@ namespace velmaru {
 
 TitleSender::TitleSender(const BroadcastSession& session, Inputs inputs, QObject* parent)
     : QObject(parent), FSession(session), FInputs(std::move(inputs)) {
-    KThdComp1.setOnExecute([this](TKThdComp&) {
-        HttpGetRequest request = titleUpdateRequest(FPending.fields, FPending.title);
-        request.cancel = &FCancel;
-        httpGet(request);
-    });
     KThdComp1.setOnTerminate([this](TKThdComp&) { Q_EMIT sent(); });
-}
-
-TitleSender::~TitleSender() {
-    // A request still under way gives up at once rather than holding the program's exit.
-    FCancel = true;
 }
 
 void TitleSender::SendMeta() {
     if (KThdComp1.Running() || !FSession.onAir() || FSession.offlineTest() || !FInputs)
         return;
-    FPending = FInputs();
+    // Taken here, on the main thread; the worker has its own copy.
+    KThdComp1.setOnExecute([update = FInputs()](TKThdComp& worker) {
+        HttpGetRequest request = titleUpdateRequest(update.fields, update.title);
+        request.cancel = worker.cancelToken();
+        httpGet(request);
+    });
     KThdComp1.Start();
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "audio/KThdComp.h"
+#include "core/KThdComp.h"
 #include "net/SourceRequest.h"
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
 namespace velmaru {
@@ -31,7 +30,6 @@ public:
     using Inputs = std::function<TitleUpdate()>;
 
     TitleSender(const BroadcastSession& session, Inputs inputs, QObject* parent = nullptr);
-    ~TitleSender() override;
 
     void SendMeta();
     bool running() const { return KThdComp1.Running(); }
@@ -43,9 +41,8 @@ Q_SIGNALS:
 private:
     const BroadcastSession& FSession;
     Inputs FInputs;
-    // Written on the main thread before the worker starts, read by the worker only.
-    TitleUpdate FPending;
-    std::atomic<bool> FCancel = false;
+    // Last: destroying it cancels an update under way (rather than holding the program's exit) and
+    // waits for its worker.
     TKThdComp KThdComp1{QStringLiteral("title update")};
 };
 

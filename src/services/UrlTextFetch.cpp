@@ -6,27 +6,26 @@
 
 #include <QStringConverter>
 
+#include <memory>
+
 namespace velmaru {
 
-UrlTextFetch::UrlTextFetch(QObject* parent) : QObject(parent) {
-    KThdComp2.setOnExecute([this](TKThdComp&) {
-        HttpGetRequest request;
-        request.url = FUrl;
-        request.cancel = &FCancel;
-        const HttpGetReply reply = httpGet(request);
-        FFetched = reply.ok ? std::optional<QString>(bodyText(reply.body)) : std::nullopt;
-    });
-    KThdComp2.setOnTerminate([this](TKThdComp&) { Q_EMIT ended(FFetched); });
-}
-
-UrlTextFetch::~UrlTextFetch() {
-    FCancel = true;
-}
+UrlTextFetch::UrlTextFetch(QObject* parent) : QObject(parent) {}
 
 void UrlTextFetch::start(const QByteArray& url) {
     if (KThdComp2.Running())
         return;
-    FUrl = url;
+    // Written by the worker, read on this thread once it has ended.
+    const auto fetched = std::make_shared<std::optional<QString>>();
+    KThdComp2.setOnExecute([fetched, url](TKThdComp& worker) {
+        HttpGetRequest request;
+        request.url = url;
+        request.cancel = worker.cancelToken();
+        const HttpGetReply reply = httpGet(request);
+        if (reply.ok)
+            *fetched = bodyText(reply.body);
+    });
+    KThdComp2.setOnTerminate([this, fetched](TKThdComp&) { Q_EMIT ended(*fetched); });
     KThdComp2.Start();
 }
 

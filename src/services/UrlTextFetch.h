@@ -1,12 +1,11 @@
 #pragma once
 
-#include "audio/KThdComp.h"
+#include "core/KThdComp.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <optional>
 
 namespace velmaru {
@@ -19,7 +18,6 @@ class UrlTextFetch : public QObject {
 
 public:
     explicit UrlTextFetch(QObject* parent = nullptr);
-    ~UrlTextFetch() override;
 
     bool running() const { return KThdComp2.Running(); }
     // Does nothing while a fetch is under way.
@@ -32,9 +30,7 @@ Q_SIGNALS:
     void ended(const std::optional<QString>& text);
 
 private:
-    QByteArray FUrl;                 // written before the worker starts, read by it
-    std::optional<QString> FFetched; // written by the worker, read once it has ended
-    std::atomic<bool> FCancel = false;
+    // Destroying it cancels a fetch under way and waits for its worker.
     TKThdComp KThdComp2{QStringLiteral("title fetch")};
 };
 

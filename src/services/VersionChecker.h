@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/KThdComp.h"
+#include "core/KThdComp.h"
 #include "services/VersionCheck.h"
 
 #include <QObject>
@@ -8,7 +8,8 @@
 namespace velmaru {
 
 // Asks the maker's web server whether a newer version exists, on a worker so a slow server never
-// blocks the window; the answer comes back on the window's thread.
+// blocks the window; the answer comes back on the window's thread. Destroying the checker cancels a
+// check under way and waits for its worker.
 class VersionChecker : public QObject {
     Q_OBJECT
 
@@ -25,11 +26,9 @@ Q_SIGNALS:
     void upToDate();
 
 private:
-    TKThdComp KThdComp3{QStringLiteral("version-check")};
     bool VerSameShow = false;
-    // The worker's result, read on the window's thread once the worker has ended.
-    std::optional<NewVersion> FFound;
-    bool FFetched = false;
+    // Last: it stops the worker before anything its handlers use goes.
+    TKThdComp KThdComp3{QStringLiteral("version-check")};
 };
 
 } // namespace velmaru

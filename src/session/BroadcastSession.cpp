@@ -20,7 +20,6 @@
 
 #include <QDir>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTimer>
 #include <sys/resource.h>
 
@@ -331,8 +330,6 @@ void BroadcastSession::finalBroadcast() {
 
 void BroadcastSession::finish() {
     FRuntime.setEncodedSinks(nullptr, FEncodedRecording.get());
-    // Encoded output still on its way lands in the recording.
-    QThread::msleep(100);
     if (FEncoder) {
         FEncoder->stop();
         FEncoder.reset();
@@ -341,6 +338,8 @@ void BroadcastSession::finish() {
     // frames can go.
     if (FCurrentEncode == TCurrentMode::cmACM && FAcm->isEncoding())
         FAcm->flush();
+    // The encoders have handed over all they made; it lands in the recording before that closes.
+    FRuntime.deliverHandedOff();
     FRuntime.clearSoundFilter();
     if (!FManualDisconnect && !FClosing && FInputs) {
         const ReconnectSettings reconnect = FInputs().reconnect;

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace velmaru {
 
 TDialogJam::TDialogJam(QWidget* parent)
@@ -21,11 +23,6 @@ TDialogJam::TDialogJam(QWidget* parent)
     setObjectName(QStringLiteral("DialogJam"));
     setWindowTitle(QStringLiteral("トンラ混雑検出"));
     buildControls();
-    KThdComp1.setOnSynchronize([this](TKThdComp&, quintptr, qintptr, qintptr&) { showFetched(); });
-}
-
-TDialogJam::~TDialogJam() {
-    FClosing = true;
 }
 
 void TDialogJam::buildControls() {
@@ -64,11 +61,12 @@ void TDialogJam::showEvent(QShowEvent* event) {
     if (std::exchange(FFetchStarted, true))
         return;
     ClearList();
-    KThdComp1.setOnExecute([this, url = serverListUrl()](TKThdComp& worker) {
-        FFetched = fetchServerList(url, &FClosing);
-        if (!FClosing)
-            worker.Synchronize(0, 0);
+    // Written by the worker, read here once it has ended.
+    const auto fetched = std::make_shared<QList<TJamObject>>();
+    KThdComp1.setOnExecute([fetched, url = serverListUrl()](TKThdComp& worker) {
+        *fetched = fetchServerList(url, worker.cancelToken());
     });
+    KThdComp1.setOnTerminate([this, fetched](TKThdComp&) { showFetched(std::move(*fetched)); });
     KThdComp1.Start();
 }
 
@@ -77,8 +75,8 @@ void TDialogJam::ClearList() {
     FJamList.clear();
 }
 
-void TDialogJam::showFetched() {
-    FJamList = std::move(FFetched);
+void TDialogJam::showFetched(QList<TJamObject> entries) {
+    FJamList = std::move(entries);
     for (const TJamObject& entry : FJamList)
         new QTreeWidgetItem(ListView1, {entry.Server, QString::number(entry.Port), QString::number(entry.Jam),
                                         QString::number(entry.Programs), QString::number(entry.Listeners),

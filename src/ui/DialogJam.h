@@ -1,12 +1,11 @@
 #pragma once
 
-#include "audio/KThdComp.h"
+#include "core/KThdComp.h"
 #include "services/ServerList.h"
 
 #include <QDialog>
 #include <QList>
 
-#include <atomic>
 #include <functional>
 
 class QPushButton;
@@ -22,9 +21,9 @@ class TDialogJam : public QDialog {
 public:
     using Notice = std::function<void(const QString& text)>;
 
+    // Closing the dialog cancels a fetch still running (its request and its parse) and drops its
+    // result.
     explicit TDialogJam(QWidget* parent = nullptr);
-    // A fetch still running is cancelled and its result dropped.
-    ~TDialogJam() override;
 
     // Tells the DJ how the copy went; a message box unless replaced (tests answer it).
     void setNotice(Notice notice) { FNotice = std::move(notice); }
@@ -45,7 +44,7 @@ protected:
 private:
     void buildControls();
     void ClearList();
-    void showFetched();
+    void showFetched(QList<TJamObject> entries);
 
     Notice FNotice;
     QList<TJamObject> FJamList;
@@ -53,11 +52,7 @@ private:
     QTreeWidget* ListView1 = nullptr;
     QPushButton* BitInput = nullptr;
     QPushButton* BitBtn1 = nullptr;
-
-    // Written by the worker before it hands over, read by the main thread in the handler.
-    QList<TJamObject> FFetched;
-    std::atomic<bool> FClosing = false;
-    // Last: it stops the worker before anything the worker uses goes.
+    // Last: it stops the worker before anything its handlers use goes.
     TKThdComp KThdComp1{QStringLiteral("server-list")};
 };
 

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <memory>
+
 namespace velmaru {
 
 TDialogSendMsg::TDialogSendMsg(QWidget* parent) : QDialog(parent) {
@@ -36,25 +38,7 @@ TDialogSendMsg::TDialogSendMsg(QWidget* parent) : QDialog(parent) {
                         QMessageBox::Ok, this);
         box.exec();
     };
-    FSender.setOnExecute([this](TKThdComp&) {
-        HttpGetRequest request;
-        request.url = FUrl;
-        const HttpGetReply reply = httpGet(request);
-        FSendError = reply.ok ? QString() : reply.error;
-    });
-    FSender.setOnTerminate([this](TKThdComp&) {
-        SendButton->setEnabled(true);
-        CloseButton->setEnabled(true);
-        if (!FSendError.isEmpty()) {
-            FTell(windowTitle(), FSendError, true);
-            return;
-        }
-        FTell(QStringLiteral("送達"), QStringLiteral("送信が完了しました。"), false);
-        accept();
-    });
 }
-
-TDialogSendMsg::~TDialogSendMsg() = default;
 
 void TDialogSendMsg::reject() {
     if (!FSender.Running())
@@ -65,14 +49,36 @@ void TDialogSendMsg::BitBtn1Click() {
     if (FSender.Running())
         return;
     if (Memo1->toPlainText().isEmpty()) {
-        FTell(QStringLiteral("送達"), QStringLiteral("送信が完了しました。"), false);
-        accept();
+        // Nothing goes out, so nothing may be reported as sent.
+        FTell(windowTitle(), QStringLiteral("メッセージが空のため、送信しませんでした。"), false);
+        Memo1->setFocus();
         return;
     }
-    FUrl = authorMessageUrl(Memo1->toPlainText());
+    // The worker's error, read here once it has ended.
+    const auto error = std::make_shared<QString>();
+    FSender.setOnExecute([error, url = authorMessageUrl(Memo1->toPlainText())](TKThdComp& worker) {
+        HttpGetRequest request;
+        request.url = url;
+        request.cancel = worker.cancelToken();
+        const HttpGetReply reply = httpGet(request);
+        if (!reply.ok)
+            *error = reply.error;
+    });
+    FSender.setOnTerminate([this, error](TKThdComp&) { sendEnded(*error); });
     SendButton->setEnabled(false);
     CloseButton->setEnabled(false);
     FSender.Start();
+}
+
+void TDialogSendMsg::sendEnded(const QString& error) {
+    SendButton->setEnabled(true);
+    CloseButton->setEnabled(true);
+    if (!error.isEmpty()) {
+        FTell(windowTitle(), error, true);
+        return;
+    }
+    FTell(QStringLiteral("送達"), QStringLiteral("送信が完了しました。"), false);
+    accept();
 }
 
 } // namespace velmaru

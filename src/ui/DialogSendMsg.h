@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/KThdComp.h"
+#include "core/KThdComp.h"
 
 #include <QDialog>
 
@@ -12,8 +12,8 @@ class QPushButton;
 namespace velmaru {
 
 // "一言メッセージ": a short note to the program's author. The note goes out on a worker; the dialog
-// closes after a successful send (or at once when the note is empty) and stays open with the
-// error told when the service cannot be reached.
+// closes after a successful send and stays open, saying why, when the note is empty or the service
+// cannot be reached.
 class TDialogSendMsg : public QDialog {
     Q_OBJECT
 
@@ -23,7 +23,6 @@ public:
     using Tell = std::function<void(const QString& title, const QString& text, bool failed)>;
 
     explicit TDialogSendMsg(QWidget* parent = nullptr);
-    ~TDialogSendMsg() override;
 
     void setTell(Tell tell) { FTell = std::move(tell); }
     // Not while a note is on its way: the worker still writes into the dialog.
@@ -31,14 +30,14 @@ public:
 
 private:
     void BitBtn1Click();
+    void sendEnded(const QString& error);
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* SendButton = nullptr;  // "BitBtn1"
     QPushButton* CloseButton = nullptr; // "BitBtn2"
-    TKThdComp FSender{QStringLiteral("author-message")};
-    QByteArray FUrl;    // taken on the window's thread
-    QString FSendError; // the worker's, read once it has ended
     Tell FTell;
+    // Last: it stops the worker before anything its handlers use goes.
+    TKThdComp FSender{QStringLiteral("author-message")};
 };
 
 } // namespace velmaru

@@ -1,9 +1,11 @@
 #include "services/HttpGet.h"
 #include "support/Deflate.h"
 #include "support/LocalHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace velmaru;
@@ -89,29 +91,54 @@ TEST(HttpGet, ReportsFailuresWithoutABody) {
     EXPECT_TRUE(notWeb.body.isEmpty());
 }
 
-TEST(HttpGet, GivesUpWhenCancelledOrTooSlow) {
+TEST(HttpGet, GivesUpWhenCancelledOrTooSlowWithoutWaitingForTheServer) {
     test::LocalHttpServer server([](const test::HttpRequestSeen&) {
         test::HttpResponse response = answer(200, "late");
-        response.delay = 3s;
+        response.delay = 60s;
         return response;
     });
-    std::atomic<bool> cancel = false;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(100ms);
-        cancel = true;
-    });
-    const auto started = std::chrono::steady_clock::now();
-    HttpGetRequest cancellable = getFrom(server, "/");
-    cancellable.cancel = &cancel;
-    const HttpGetReply cancelled = httpGet(cancellable);
-    canceller.join();
-    EXPECT_FALSE(cancelled.ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+    const struct {
+        const char* name;
+        bool cancelOnceHeld;
+        std::function<void(HttpGetRequest&)> prepare;
+    } cases[] = {
+        {"cancelled while it waits", true, [](HttpGetRequest&) {}},
+        {"cancelled before it starts", false, [](HttpGetRequest& request) { request.cancel.cancel(); }},
+        {"its own time-out", false, [](HttpGetRequest& request) { request.totalTimeout = 200ms; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpGetRequest request = getFrom(server, "/");
+        c.prepare(request);
+        // Cancelled once the server holds the request: the wait must end then, not when the reply
+        // comes a minute later.
+        std::thread canceller;
+        if (c.cancelOnceHeld)
+            canceller = std::thread([&server, token = request.cancel] {
+                test::waitUntil([&] { return !server.requests().isEmpty(); }, test::kWaitTimeout,
+                                test::WhileWaiting::HoldEvents);
+                token.cancel();
+            });
+        const HttpGetReply reply = httpGet(request);
+        if (canceller.joinable())
+            canceller.join();
+        EXPECT_FALSE(reply.ok);
+        EXPECT_TRUE(reply.body.isEmpty());
+    }
+    EXPECT_EQ(server.answered(), 0);
+}
 
-    HttpGetRequest impatient = getFrom(server, "/");
-    impatient.totalTimeout = 200ms;
-    const HttpGetReply timedOut = httpGet(impatient);
-    EXPECT_FALSE(timedOut.ok);
+TEST(HttpGet, FailsAReplyLargerThanItsBound) {
+    test::LocalHttpServer server(
+        [](const test::HttpRequestSeen&) { return answer(200, QByteArray(4097, 'x')); });
+    HttpGetRequest bounded = getFrom(server, "/");
+    bounded.maxBody = 4096;
+    const HttpGetReply tooLarge = httpGet(bounded);
+    EXPECT_FALSE(tooLarge.ok);
+    EXPECT_TRUE(tooLarge.body.isEmpty());
+
+    bounded.maxBody = 4097;
+    EXPECT_EQ(httpGet(bounded).body.size(), 4097);
 }
 
 TEST(HttpGet, BracketsIpv6Literals) {

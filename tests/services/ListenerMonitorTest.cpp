@@ -9,7 +9,6 @@
 #include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -177,15 +176,13 @@ TEST_F(ListenerMonitorTest, TakesThePageAddressOncePerBroadcastOnTheDirectorysSe
 }
 
 TEST_F(ListenerMonitorTest, OnePollAtATimeAndGoingAwayDoesNotWaitForTheServer) {
-    serve({200, listWith(DirectoryServer, {}), {}, 20s});
+    serve({200, listWith(DirectoryServer, {}), {}, 60s});
     auto slow = std::make_unique<TListenerMonitor>([this] { return view; });
     ASSERT_TRUE(slow->tick());
     ASSERT_TRUE(waitUntil([this] { return !server.requests().isEmpty(); }));
     EXPECT_TRUE(slow->tick()); // still running: counted, but no second request
     EXPECT_EQ(slow->Count(), 2);
-    QElapsedTimer clock;
-    clock.start();
     slow.reset();
-    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.answered(), 0) << "going away waited for the server's reply";
 }

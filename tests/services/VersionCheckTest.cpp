@@ -8,7 +8,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace velmaru;
+using namespace std::chrono_literals;
 
 TEST(VersionFile, NewerOnlyWhenItsNumberIsGreater) {
     const QLocale c = QLocale::c();
@@ -82,6 +85,47 @@ TEST(VersionChecker, ReportsANewerVersionOrUpToDateOnlyWhenAskedFor) {
     QCoreApplication::processEvents();
     EXPECT_EQ(upToDate.count(), 1);
     EXPECT_EQ(found.count(), 1);
+}
+
+TEST(VersionChecker, IgnoresAFileLargerThanAVersionFileCanBe) {
+    const QByteArray file = "Version=1.50\r\nMSG=" + QByteArray(64 * 1024, 'x') + "\r\n";
+    test::LocalHttpServer server([&](const test::HttpRequestSeen&) {
+        test::HttpResponse response;
+        response.body = file;
+        return response;
+    });
+    const test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::MakerWebHost, server.port())};
+    VersionChecker checker;
+    QSignalSpy found(&checker, &VersionChecker::newVersionFound);
+    QSignalSpy upToDate(&checker, &VersionChecker::upToDate);
+    checker.start(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !checker.running() && server.requests().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(found.count(), 0);
+    EXPECT_EQ(upToDate.count(), 0);
+}
+
+TEST(VersionChecker, GoingAwayMidRequestNeitherWaitsForTheServerNorReports) {
+    test::LocalHttpServer server([](const test::HttpRequestSeen&) {
+        test::HttpResponse response;
+        response.body = "Version=9.99\r\n";
+        response.delay = 60s;
+        return response;
+    });
+    const test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::MakerWebHost, server.port())};
+    auto checker = std::make_unique<VersionChecker>();
+    int reports = 0;
+    QObject::connect(checker.get(), &VersionChecker::newVersionFound, [&] { ++reports; });
+    QObject::connect(checker.get(), &VersionChecker::upToDate, [&] { ++reports; });
+    checker->start(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !server.requests().isEmpty(); }));
+
+    checker.reset();
+    EXPECT_EQ(server.answered(), 0) << "going away waited for the server's reply";
+    test::runEventsFor(100ms);
+    EXPECT_EQ(reports, 0);
 }
 
 TEST(VersionChecker, NeverAsksAPlaceholderHost) {

@@ -74,6 +74,9 @@ public:
         return FRequests;
     }
 
+    // Replies sent whole: a client that went away before its reply's delay ended never counts.
+    int answered() const { return FAnswered.load(); }
+
 private:
     void serve() {
         while (!FStop) {
@@ -127,12 +130,15 @@ private:
                 return;
             sent += wrote;
         }
+        if (sent == reply.size())
+            ++FAnswered;
     }
 
     Handler FHandler;
     int FListener = -1;
     int FPort = 0;
     std::atomic<bool> FStop = false;
+    std::atomic<int> FAnswered = 0;
     mutable std::mutex FMutex;
     QList<HttpRequestSeen> FRequests;
     std::thread FThread;

@@ -4,7 +4,6 @@
 #include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -90,13 +89,11 @@ TEST_F(DialogJamTest, ListsTheServersAndOffersOnlyUsableOnes) {
 }
 
 TEST_F(DialogJamTest, ClosingWhileTheServerIsSlowDoesNotWaitForIt) {
-    delayMs = 20000;
+    delayMs = 60000;
     dialog->show();
     ASSERT_TRUE(waitUntil([this] { return !server.requests().isEmpty(); }));
-    QElapsedTimer clock;
-    clock.start();
     dialog->reject();
     dialog.reset();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(server.answered(), 0) << "closing waited for the server's reply";
     test::runEventsFor(100ms);
 }

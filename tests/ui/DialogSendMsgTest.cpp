@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace velmaru;
 using velmaru::test::control;
 
@@ -54,10 +56,11 @@ TEST_F(DialogSendMsgTest, SendsTheNoteThenSaysSoAndCloses) {
         server.requests().first().target.contains("&Main=%82%b1%82%f1%82%c9%82%bf%82%cd&soft=Velmaru+1.31"));
 }
 
-TEST_F(DialogSendMsgTest, AnEmptyNoteClosesWithoutARequest) {
+TEST_F(DialogSendMsgTest, AnEmptyNoteIsNotReportedAsSent) {
     send({});
-    EXPECT_EQ(told.size(), 1);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(told, QStringList{QStringLiteral("一言メッセージ|メッセージが空のため、送信しませんでした。")});
+    EXPECT_EQ(failures, QList<bool>{false});
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -69,4 +72,26 @@ TEST_F(DialogSendMsgTest, AFailureIsToldAndTheNoteStays) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(control<QPlainTextEdit>(&dialog, "Memo1")->toPlainText(), QStringLiteral("note"));
     EXPECT_TRUE(control<QPushButton>(&dialog, "BitBtn1")->isEnabled());
+}
+
+TEST(DialogSendMsg, ClosingMidSendNeitherWaitsForTheServerNorTells) {
+    test::LocalHttpServer server([](const test::HttpRequestSeen&) {
+        test::HttpResponse response;
+        response.delay = std::chrono::seconds(60);
+        return response;
+    });
+    const test::ScopedServiceConfig services{
+        test::servicesWithLocalHost(&ServiceConfig::MakerWebHost, server.port())};
+    auto dialog = std::make_unique<TDialogSendMsg>();
+    int told = 0;
+    dialog->setTell([&](const QString&, const QString&, bool) { ++told; });
+    dialog->show();
+    control<QPlainTextEdit>(dialog.get(), "Memo1")->setPlainText(QStringLiteral("note"));
+    control<QPushButton>(dialog.get(), "BitBtn1")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !server.requests().isEmpty(); }));
+
+    dialog.reset(); // the main window closes with it
+    EXPECT_EQ(server.answered(), 0) << "closing waited for the server's reply";
+    test::runEventsFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(told, 0);
 }

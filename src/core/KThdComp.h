@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CancelToken.h"
+
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -21,7 +23,10 @@ public:
 };
 
 // Runs one execute handler on a fresh worker thread per Start and lets that worker notify or call
-// back into the thread owning the component (the main thread).
+// back into the thread owning the component (the main thread). Each run has a cancel token of its
+// own: Terminate cancels it, and the handler hands it to whatever may wait (an HTTP request, a
+// parser), so a run ends soon after it is told to. Owners declare the component after every field
+// its handlers use, so it is destroyed, and its worker joined, first.
 class TKThdComp : public QObject {
     Q_OBJECT
 
@@ -33,8 +38,8 @@ public:
         std::function<void(TKThdComp&, quintptr wParam, qintptr lParam, qintptr& result)>;
 
     explicit TKThdComp(QString threadName = QStringLiteral("worker"), QObject* parent = nullptr);
-    // Stops a running worker. A handler that ignores Terminated() for 5 s is abandoned with a
-    // warning instead of hanging the program's exit; it must not touch the component any more.
+    // Cancels a running worker and waits until it has ended: the handler's own checks of its token
+    // bound the wait, and no worker ever outlives the component.
     ~TKThdComp() override;
 
     // Runs on the worker; loops until Terminated().
@@ -49,10 +54,12 @@ public:
 
     // Throws EKThdCompRunning while running; does nothing without an execute handler.
     void Start();
-    // Asks the worker to end; does not wait.
+    // Asks the worker to end (cancels the run's token); does not wait.
     void Terminate();
     // True once termination was asked for, and whenever no worker runs.
-    bool Terminated() const { return !FRunning || FTerminated; }
+    bool Terminated() const { return !FRunning || FCancel.cancelled(); }
+    // The current run's token, for the execute handler to hand on.
+    const CancelToken& cancelToken() const { return FCancel; }
     bool Running() const { return FRunning; }
 
     // msg::KThdAsyncEvent. Queues a call of OnAsyncEvent on the main thread; calls arrive in the order
@@ -81,7 +88,8 @@ private:
 
     std::unique_ptr<QThread> FThread;
     std::atomic<bool> FRunning = false;
-    std::atomic<bool> FTerminated = false;
+    // Replaced only by Start, while no worker runs.
+    CancelToken FCancel;
     std::recursive_mutex FCriticalSection;
 
     // Workers waiting in Synchronize sleep here; the destructor wakes them when no answer will come.

@@ -1,4 +1,4 @@
-#include "audio/KThdComp.h"
+#include "core/KThdComp.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +38,7 @@ protected:
         if (QCoreApplication::instance())
             return;
         static int argc = 1;
-        static char name[] = "audio_tests";
+        static char name[] = "core_tests";
         static char* argv[] = {name, nullptr};
         static QCoreApplication app(argc, argv);
     }
@@ -250,6 +252,21 @@ TEST_P(KThdCompDestruction, StopsTheWorkerAndDropsItsNotifications) {
 INSTANTIATE_TEST_SUITE_P(
     KThdComp, KThdCompDestruction,
     testing::Values(DestructionCase{"Sleeping", [](TKThdComp&) { QThread::msleep(1); }},
+                    // A wait outside the loop's checks (a network poll) is woken by the run's token.
+                    DestructionCase{"WaitingOnItsToken",
+                                    [](TKThdComp& c) {
+                                        std::mutex mutex;
+                                        std::condition_variable woken;
+                                        bool cancelled = false;
+                                        const auto wake = c.cancelToken().onCancel([&] {
+                                            const std::lock_guard lock(mutex);
+                                            cancelled = true;
+                                            woken.notify_all();
+                                        });
+                                        std::unique_lock lock(mutex);
+                                        woken.wait_for(lock, std::chrono::minutes(1),
+                                                       [&] { return cancelled; });
+                                    }},
                     // Nobody answers while the main thread destroys the component.
                     DestructionCase{"WaitingInSynchronize", [](TKThdComp& c) { c.Synchronize(0, 0); }}),
     [](const testing::TestParamInfo<DestructionCase>& testCase) { return std::string(testCase.param.name); });

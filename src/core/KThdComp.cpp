@@ -1,19 +1,8 @@
-#include "audio/KThdComp.h"
+#include "core/KThdComp.h"
 
-#include <QDeadlineTimer>
 #include <QMetaObject>
-#include <QtGlobal>
-
-#include <chrono>
 
 namespace velmaru {
-
-namespace {
-
-// Long enough for any handler that checks Terminated() between steps.
-constexpr std::chrono::seconds kStopGrace{5};
-
-} // namespace
 
 EKThdCompRunning::EKThdCompRunning() : std::runtime_error("スレッドを２重に起動できません") {}
 
@@ -28,16 +17,9 @@ TKThdComp::TKThdComp(QString threadName, QObject* parent)
 TKThdComp::~TKThdComp() {
     if (!FThread)
         return;
-    FTerminated = true;
+    FCancel.cancel();
     abandonPendingSynchronize();
-    if (FThread->wait(QDeadlineTimer(kStopGrace)))
-        return;
-    // Deleting a running QThread aborts the program and waiting on could hang its exit for good, so
-    // the thread is left to end on its own and clean up after itself.
-    qWarning("TKThdComp: worker '%ls' ignored Terminated() for %lld s; abandoning it",
-             qUtf16Printable(FThreadName), static_cast<long long>(kStopGrace.count()));
-    QThread* abandoned = FThread.release();
-    QObject::connect(abandoned, &QThread::finished, abandoned, &QObject::deleteLater);
+    FThread->wait();
 }
 
 void TKThdComp::Start() {
@@ -50,14 +32,14 @@ void TKThdComp::Start() {
     worker->setObjectName(FThreadName);
     connect(worker.get(), &QThread::finished, this, &TKThdComp::onWorkerFinished, Qt::QueuedConnection);
     FThread = std::move(worker);
-    FTerminated = false;
+    FCancel = CancelToken();
     FRunning = true;
     FThread->start(FPriority);
 }
 
 void TKThdComp::Terminate() {
     if (FRunning)
-        FTerminated = true;
+        FCancel.cancel();
 }
 
 void TKThdComp::onWorkerFinished() {
