@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
+#include "audio/MessageNumbers.h"
 #include "audio/MixerControls.h"
 #include "audio/SyncState.h"
+#include "audio/ThreadSyncs.h"
 #include "core/IniFile.h"
 #include "core/MessageCatalogue.h"
 #include "core/ProgramFolder.h"
@@ -20,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -209,14 +210,14 @@ TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
     EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8123);
 }
 
-TEST_F(MainWindowTest, ExitWaitsForHandOffsOnlyForABoundedTime) {
-    window->syncState().SyncCounter = 5; // acknowledgements that will never come
+TEST_F(MainWindowTest, ExitHandlesTheQueuedAcknowledgementsAndWaitsForNoMore) {
+    // Three blocks begun: two acknowledgements already on their way, one that will never come.
+    window->syncState().SyncCounter = 3;
+    TThreadSyncs::post(msg::CountDown);
+    TThreadSyncs::post(msg::CountDown);
     answer = true;
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_TRUE(window->close());
-    EXPECT_GE(timer.elapsed(), 3400);
-    EXPECT_LT(timer.elapsed(), 6000);
+    EXPECT_EQ(window->syncState().SyncCounter, 1);
 }
 
 TEST_F(MainWindowTest, ErrorsReachTheErrorWindow) {
