@@ -42,11 +42,12 @@ QStringList AudioRuntime::captureDeviceNames() const {
 bool AudioRuntime::switchCapture(int row) {
     if (!FGraph)
         return false;
-    FLiveEffects->captureRestarted();
     const bool capturing = FGraph->switchCapture(
         row, [relay = FRelayThread.get()](const std::uint8_t* block, std::size_t bytes) {
             relay->postBlock(HeapBlock::copyOf(block, bytes));
         });
+    // What the pages show as on goes on sounding on the new device.
+    FLiveEffects->captureRestarted();
     // The relay thread raises its priority again on its next block.
     FRelayMixer->ThreadPriorityFlag = false;
     return capturing;

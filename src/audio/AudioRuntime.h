@@ -59,7 +59,8 @@ public:
     bool switchCapture(int row);
 
     // Live-input effects, equalizer (gains in dB, positive boosts) and automatic gain control, acting
-    // on the captured sound before the mix. A capture switch keeps the equalizer and drops the rest.
+    // on the captured sound before the mix. After a capture switch, all that is on starts afresh on
+    // the new device, in the same order.
     void setLiveEffect(LiveEffect effect, bool on);
     const LiveEffects& liveEffects() const { return *FLiveEffects; }
     void setLiveEqualizer(bool on);

@@ -30,6 +30,18 @@ bool EffectChain::detach(const AudioEffect* effect) {
     return true;
 }
 
+bool EffectChain::replace(const AudioEffect* attached, std::shared_ptr<AudioEffect> fresh) {
+    const std::lock_guard guard(FEditLock);
+    Snapshot next = *FCurrent.load(std::memory_order_acquire);
+    const auto place = std::find_if(
+        next.begin(), next.end(), [attached](const Entry& entry) { return entry.effect.get() == attached; });
+    if (place == next.end())
+        return false;
+    place->effect = std::move(fresh);
+    publish(std::move(next));
+    return true;
+}
+
 std::size_t EffectChain::size() const {
     return FCurrent.load(std::memory_order_acquire)->size();
 }

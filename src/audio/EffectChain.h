@@ -33,6 +33,10 @@ public:
     // Returns false when the effect was not attached. The effect may still finish the block it
     // is working on; the chain keeps it alive until then.
     bool detach(const AudioEffect* effect);
+    // Puts `fresh` in the place of `attached`, with its priority, in one edit: a block runs through
+    // one of the two, never neither. Returns false when `attached` was not attached. The old effect
+    // may still finish its block, as after detach().
+    bool replace(const AudioEffect* attached, std::shared_ptr<AudioEffect> fresh);
     std::size_t size() const;
 
     // The capture thread's side.

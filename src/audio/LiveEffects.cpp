@@ -32,7 +32,37 @@ std::size_t indexOf(LiveEffect effect) {
     return static_cast<std::size_t>(effect);
 }
 
+std::shared_ptr<DynamicAmpEffect> makeAgc() {
+    // Its defaults are the live input's: a peak of -3 dB, 10 % a second, from unity, after 1 s.
+    return std::make_shared<DynamicAmpEffect>();
+}
+
 } // namespace
+
+template <class Effect, class Make> void LiveEffects::add(std::shared_ptr<Effect>& attached, Make make) {
+    if (attached)
+        return;
+    attached = make();
+    FChain->attach(attached, kPriority);
+}
+
+template <class Effect> void LiveEffects::remove(std::shared_ptr<Effect>& attached) {
+    if (attached)
+        FChain->detach(attached.get());
+    attached.reset();
+}
+
+template <class Effect, class Make> void LiveEffects::renew(std::shared_ptr<Effect>& attached, Make make) {
+    if (!attached)
+        return;
+    std::shared_ptr<Effect> fresh = make();
+    FChain->replace(attached.get(), fresh);
+    attached = std::move(fresh);
+}
+
+std::shared_ptr<EqualizerEffect> LiveEffects::makeEqualizer() const {
+    return std::make_shared<EqualizerEffect>(FGains);
+}
 
 LiveEffects::LiveEffects(std::shared_ptr<EffectChain> chain) : FChain(std::move(chain)) {}
 
@@ -46,12 +76,10 @@ LiveEffects::~LiveEffects() {
 
 void LiveEffects::setEffect(LiveEffect effect, bool on) {
     std::shared_ptr<AudioEffect>& attached = FEffects.at(indexOf(effect));
-    if (!on) {
+    if (on)
+        add(attached, [effect] { return makeEffect(effect); });
+    else
         remove(attached);
-    } else if (!attached) {
-        attached = makeEffect(effect);
-        FChain->attach(attached, kPriority);
-    }
 }
 
 bool LiveEffects::effectOn(LiveEffect effect) const {
@@ -59,12 +87,10 @@ bool LiveEffects::effectOn(LiveEffect effect) const {
 }
 
 void LiveEffects::setEqualizer(bool on) {
-    if (!on) {
+    if (on)
+        add(FEqualizer, [this] { return makeEqualizer(); });
+    else
         remove(FEqualizer);
-    } else if (!FEqualizer) {
-        FEqualizer = std::make_shared<EqualizerEffect>(FGains);
-        FChain->attach(FEqualizer, kPriority);
-    }
 }
 
 void LiveEffects::setEqualizerGains(const EqualizerEffect::Gains& gainsDb) {
@@ -74,23 +100,19 @@ void LiveEffects::setEqualizerGains(const EqualizerEffect::Gains& gainsDb) {
 }
 
 void LiveEffects::setAgc(bool on) {
-    if (!on) {
+    if (on)
+        add(FAgc, makeAgc);
+    else
         remove(FAgc);
-    } else if (!FAgc) {
-        // Its defaults are the live input's: a peak of -3 dB, 10 % a second, from unity, after 1 s.
-        FAgc = std::make_shared<DynamicAmpEffect>();
-        FChain->attach(FAgc, kPriority);
-    }
 }
 
+// A fresh effect carries nothing of the old device (delay lines, gain); taking the old one's place
+// keeps the order the effects were switched on in.
 void LiveEffects::captureRestarted() {
-    for (std::shared_ptr<AudioEffect>& effect : FEffects)
-        remove(effect);
-    remove(FAgc);
-    if (FEqualizer) {
-        remove(FEqualizer);
-        setEqualizer(true);
-    }
+    for (std::size_t i = 0; i < FEffects.size(); ++i)
+        renew(FEffects[i], [i] { return makeEffect(static_cast<LiveEffect>(i)); });
+    renew(FEqualizer, [this] { return makeEqualizer(); });
+    renew(FAgc, makeAgc);
 }
 
 } // namespace velmaru

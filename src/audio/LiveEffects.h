@@ -34,17 +34,18 @@ public:
     void setAgc(bool on);
     bool agcOn() const { return FAgc != nullptr; }
 
-    // The capture moved to another device: the equalizer starts afresh on it when it is on; held
-    // effects and the gain control belong to the old capture and are dropped.
+    // The capture moved to another device: everything that is on starts afresh on it, each in its
+    // place in the chain, so that it sounds as before and as the pages show it.
     void captureRestarted();
 
 private:
+    // Attaches a new effect made by `make` unless one is attached.
+    template <class Effect, class Make> void add(std::shared_ptr<Effect>& attached, Make make);
     // Detaches the effect (when there is one) and forgets it.
-    template <class Effect> void remove(std::shared_ptr<Effect>& attached) {
-        if (attached)
-            FChain->detach(attached.get());
-        attached.reset();
-    }
+    template <class Effect> void remove(std::shared_ptr<Effect>& attached);
+    // Puts a new effect made by `make` in the place of the attached one, when there is one.
+    template <class Effect, class Make> void renew(std::shared_ptr<Effect>& attached, Make make);
+    std::shared_ptr<EqualizerEffect> makeEqualizer() const;
 
     std::shared_ptr<EffectChain> FChain;
     std::array<std::shared_ptr<AudioEffect>, kEffects> FEffects;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 using namespace velmaru;
@@ -57,36 +59,62 @@ public:
 
 class LiveEffectsRigTest : public PulseRigFixture {};
 
+// A stereo signal as it comes out of the chain.
+Samples runThrough(EffectChain& chain, Samples sound) {
+    chain.process(sound.data(), sound.size() / 2, 2);
+    return sound;
+}
+
+double peak(const std::vector<double>& x) {
+    double highest = 0.0;
+    for (const double v : x)
+        highest = std::max(highest, std::abs(v));
+    return highest;
+}
+
 } // namespace
 
-TEST(LiveEffects, SwitchesAreIdempotentAndACaptureRestartKeepsOnlyTheEqualizer) {
+TEST(LiveEffects, SwitchesAreIdempotentAndACaptureRestartStartsWhatIsOnAfreshInItsPlace) {
+    // An order of the DJ's, not the page's: the gain control first cuts the loud tone below full scale.
+    const auto switchOn = [](LiveEffects& live) {
+        live.setEqualizerGains({6, 0, 0, 0, 0, -6, 0, 0, 0, 12});
+        live.setAgc(true);
+        live.setEffect(LiveEffect::Reverb, true);
+        live.setEqualizer(true);
+        live.setEffect(LiveEffect::Distortion, true);
+        live.setEffect(LiveEffect::Gargle, true);
+        live.setEffect(LiveEffect::Chorus, true);
+    };
+    const Samples loud = sine(1000.0, 30000, kSecond / 10);
     const auto chain = std::make_shared<EffectChain>();
     {
         LiveEffects live(chain);
-        for (const LiveEffect effect : {LiveEffect::Chorus, LiveEffect::Distortion, LiveEffect::Echo,
-                                        LiveEffect::Gargle, LiveEffect::Reverb}) {
-            live.setEffect(effect, true);
-            live.setEffect(effect, true);
-            EXPECT_TRUE(live.effectOn(effect));
-        }
-        live.setEqualizer(true);
-        live.setEqualizer(true);
-        live.setAgc(true);
-        live.setAgc(true);
+        switchOn(live);
+        switchOn(live);
+        live.setEffect(LiveEffect::Echo, true);
         EXPECT_EQ(chain->size(), 7u);
-
         live.setEffect(LiveEffect::Echo, false);
         live.setEffect(LiveEffect::Echo, false);
         EXPECT_FALSE(live.effectOn(LiveEffect::Echo));
         EXPECT_EQ(chain->size(), 6u);
+        // The old device's sound fills the delays and sets the gain.
+        runThrough(*chain, sine(440.0, 30000, kSecond));
 
         live.captureRestarted();
-        EXPECT_EQ(chain->size(), 1u);
+        EXPECT_EQ(chain->size(), 6u);
+        EXPECT_TRUE(live.agcOn());
         EXPECT_TRUE(live.equalizerOn());
-        EXPECT_FALSE(live.agcOn());
-        EXPECT_FALSE(live.effectOn(LiveEffect::Chorus));
+        for (const LiveEffect effect :
+             {LiveEffect::Chorus, LiveEffect::Distortion, LiveEffect::Gargle, LiveEffect::Reverb})
+            EXPECT_TRUE(live.effectOn(effect));
+        EXPECT_FALSE(live.effectOn(LiveEffect::Echo));
+        // The new device sounds as through the same effects switched on afresh in the same order.
+        const auto fresh = std::make_shared<EffectChain>();
+        LiveEffects reference(fresh);
+        switchOn(reference);
+        EXPECT_TRUE(runThrough(*chain, loud) == runThrough(*fresh, loud));
         live.setAgc(true);
-        EXPECT_EQ(chain->size(), 2u);
+        EXPECT_EQ(chain->size(), 6u);
     }
     EXPECT_EQ(chain->size(), 0u); // nothing stays on a chain the capture may keep
 }
@@ -134,11 +162,39 @@ TEST_F(LiveEffectsRigTest, EqualizerBoostsTheCapturedToneAndStaysOnAcrossACaptur
     ASSERT_TRUE(log.waitForMore(kSecond));
     EXPECT_NEAR(decibels(toneAmplitude(log.lastFrames(kSecond / 2), PulseRig::kToneHz) / flat), 12.0, 1.0);
 
-    live.captureRestarted();
     ASSERT_TRUE(graph.switchCapture(0, sink));
+    live.captureRestarted();
     ASSERT_TRUE(log.waitForMore(kSecond));
     EXPECT_NEAR(decibels(toneAmplitude(log.lastFrames(kSecond / 2), PulseRig::kToneHz) / flat), 12.0, 1.0);
     graph.stopCapture();
+}
+
+// The gain control's box stays ticked and a latched effect stays down across a device switch: both
+// go on acting on the new device's sound.
+TEST_F(LiveEffectsRigTest, GainControlAndALatchedEffectActOnTheSoundAfterACaptureSwitch) {
+    MixLog mix;
+    AudioRuntime runtime;
+    // The same tone as the default source, captured on another row.
+    const int other =
+        static_cast<int>(runtime.captureDeviceNames().indexOf(QStringLiteral("Monitor of Rig Other Output")));
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(runtime.switchCapture(0));
+    runtime.setEncoderOutput(&mix);
+    runtime.setAgc(true);
+    runtime.setLiveEffect(LiveEffect::Gargle, true);
+    ASSERT_TRUE(runtime.switchCapture(other + 1));
+
+    // The gain control lifts the half-scale tone towards its target of 23170 after its 1 s delay;
+    // untouched, it stays at 16384.
+    const auto lastQuarter = [&] { return mix.log.lastFrames(kSecond / 4); };
+    EXPECT_TRUE(waitUntil([&] { return peak(lastQuarter()) > 20000.0; })) << peak(lastQuarter());
+    const std::vector<double> sound = lastQuarter();
+    EXPECT_LE(peak(sound), 23200.0);
+    // The tremolo sweeps the level from silence to full: a steady sine's RMS is 0.71 of its peak,
+    // under the tremolo 0.41.
+    EXPECT_NEAR(rms(sound) / peak(sound), 0.41, 0.05);
+    runtime.setEncoderOutput(nullptr);
+    runtime.shutdown();
 }
 
 TEST_F(LiveEffectsRigTest, TestToneReachesTheOutputDeviceButNotTheMix) {

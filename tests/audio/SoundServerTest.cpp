@@ -181,14 +181,15 @@ constexpr auto kBlockWait = 8s; // generous: the rig may share two cores with a 
 
 // ---- Without a sound server ----------------------------------------------------------------------
 
-TEST(EffectChain, RunsHigherPrioritiesFirstAndEqualOnesInAttachOrder) {
+TEST(EffectChain, RunsHigherPrioritiesFirstAndEqualOnesInAttachOrderAndAReplacementInItsPlace) {
     std::vector<char> calls;
     EffectChain chain;
     chain.attach(std::make_shared<OrderProbe>(calls, 'a'), 0);
     chain.attach(std::make_shared<OrderProbe>(calls, 'b'), 5);
     const auto c = std::make_shared<OrderProbe>(calls, 'c');
     chain.attach(c, 0);
-    chain.attach(std::make_shared<OrderProbe>(calls, 'd'), 5);
+    const auto d = std::make_shared<OrderProbe>(calls, 'd');
+    chain.attach(d, 5);
     chain.attach(std::make_shared<OrderProbe>(calls, 'e'), -3);
     std::int16_t sample = 0;
     chain.process(&sample, 1, 1);
@@ -200,6 +201,16 @@ TEST(EffectChain, RunsHigherPrioritiesFirstAndEqualOnesInAttachOrder) {
     chain.process(&sample, 1, 1);
     EXPECT_EQ(calls, (std::vector<char>{'b', 'd', 'a', 'e'}));
     EXPECT_EQ(chain.size(), 4u);
+
+    // A replacement takes the place and priority of the effect it replaces.
+    const auto f = std::make_shared<OrderProbe>(calls, 'f');
+    EXPECT_TRUE(chain.replace(d.get(), f));
+    EXPECT_FALSE(chain.replace(d.get(), f));
+    chain.attach(std::make_shared<OrderProbe>(calls, 'g'), 5);
+    calls.clear();
+    chain.process(&sample, 1, 1);
+    EXPECT_EQ(calls, (std::vector<char>{'b', 'f', 'g', 'a', 'e'}));
+    EXPECT_EQ(chain.size(), 5u);
 }
 
 TEST(EffectChain, EditsWhileAnotherThreadRunsTheChainAreSafe) {
@@ -215,6 +226,8 @@ TEST(EffectChain, EditsWhileAnotherThreadRunsTheChainAreSafe) {
         chain.attach(effect, i % 3);
         if (i % 2 == 0)
             chain.detach(effect.get());
+        else if (i % 4 == 1)
+            chain.replace(effect.get(), std::make_shared<VolumeEffect>(0.25));
     }
     stop = true;
     capture.join();

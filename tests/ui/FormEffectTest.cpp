@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "support/Controls.h"
 #include "support/SettingsFolder.h"
+#include "ui/FormTool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +85,25 @@ TEST_F(FormEffectTest, TheEqualizerFollowsItsBox) {
     EXPECT_TRUE(runtime.liveEffects().equalizerOn());
     ui<QCheckBox>("CheckUseEq")->click();
     EXPECT_FALSE(runtime.liveEffects().equalizerOn());
+}
+
+TEST_F(FormEffectTest, WhatThePagesShowAsOnStaysOnAcrossACaptureSwitch) {
+    TFormTool tool(runtime);
+    auto* agc = control<QCheckBox>(&tool, "CheckAGC");
+    auto* echo = ui<QToolButton>("SpeedFXEcho");
+    agc->click();
+    ui<QCheckBox>("CheckFXLock")->click();
+    echo->click();
+    ui<QCheckBox>("CheckUseEq")->click();
+
+    // A row without a device: the capture stops and opens nothing, whichever sound server runs.
+    EXPECT_FALSE(runtime.switchCapture(1000));
+    EXPECT_TRUE(agc->isChecked());
+    EXPECT_TRUE(runtime.liveEffects().agcOn());
+    EXPECT_TRUE(echo->isChecked());
+    EXPECT_TRUE(red(echo));
+    EXPECT_TRUE(sounding(LiveEffect::Echo));
+    EXPECT_TRUE(runtime.liveEffects().equalizerOn());
 }
 
 TEST_F(FormEffectTest, PresetsAreKeptInEqIni) {
