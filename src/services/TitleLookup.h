@@ -10,8 +10,8 @@
 
 namespace velmaru {
 
-// One title lookup at a time on a worker ("title lookup"): reading the custom file or walking the
-// desktop's windows never holds the main thread, however slow the file or the X server is.
+// One title lookup at a time on a worker ("title lookup"): however slow the custom file or the X
+// server is, reading it or walking the desktop's windows never holds the main thread's ticks.
 class TitleLookup : public QObject {
     Q_OBJECT
 
