@@ -2,6 +2,7 @@
 
 #include "services/CustomFileTitle.h"
 #include "services/MprisNowPlaying.h"
+#include "services/TitleLookup.h"
 #include "services/UrlTextFetch.h"
 #include "services/WinampTitle.h"
 #include "services/X11WindowTitles.h"
@@ -20,15 +21,20 @@ const QString kSeparator = QStringLiteral(" - ");
 
 MetaSources::MetaSources(QObject* parent)
     : QObject(parent), FLoadedStreamTags([] { return std::nullopt; }),
-      FWindowTitleOf(
-          [titles = X11WindowTitles()](const QString& windowClass) { return titles.titleOf(windowClass); }),
-      FFetch(std::make_unique<UrlTextFetch>()) {
+      FWindowTitleOf([titles = X11WindowTitles()](const QString& windowClass, const CancelToken& cancel) {
+          return titles.titleOf(windowClass, cancel);
+      }),
+      FFetch(std::make_unique<UrlTextFetch>()), FLookup(std::make_unique<TitleLookup>()) {
     setClock([] { return QDateTime::currentDateTime(); });
     connect(FFetch.get(), &UrlTextFetch::ended, this, [this](const std::optional<QString>& text) {
         // A failed fetch leaves the last text standing.
         if (text)
             GotText = *text;
         FFetchArrived = true;
+        Q_EMIT arrived();
+    });
+    connect(FLookup.get(), &TitleLookup::ended, this, [this](const QString& title) {
+        FLookedUp = LookedUp{FLookupTarget, title};
         Q_EMIT arrived();
     });
 }
@@ -50,11 +56,13 @@ qint64 MetaSources::halfMinuteOf(const QDateTime& moment) {
 }
 
 QString MetaSources::GetMetaInfo(MetaSource source, const QString& currentTitle) {
-    // Every ask moves the clock on and takes a fetched text, whichever source it is for, so that
-    // choosing the URL source later neither fetches at once nor brings back an old text.
+    // Every ask moves the clock on and takes what has come in, whichever source it is for, so that
+    // choosing the URL source later neither fetches at once nor brings back an old text, and a file
+    // or window source never shows a title read before it was chosen.
     const qint64 halfMinute = halfMinuteOf(FClock());
     const bool newHalfMinute = std::exchange(FLastHalfMinute, halfMinute) != halfMinute;
     const bool fetchArrived = std::exchange(FFetchArrived, false);
+    const std::optional<LookedUp> lookedUp = std::exchange(FLookedUp, std::nullopt);
     switch (source) {
     case MetaSource::Internal:
         if (const std::optional<StreamTags> tags = FLoadedStreamTags())
@@ -64,31 +72,47 @@ QString MetaSources::GetMetaInfo(MetaSource source, const QString& currentTitle)
         pollMediaPlayers();
         return FPlayerTrack.name.isEmpty() ? QString() : FPlayerTrack.artist + kSeparator + FPlayerTrack.name;
     case MetaSource::Winamp:
-        return winampSongTitle(FWindowTitleOf(kWinampClass).value_or(QString()));
+        if (const std::optional<QString> title =
+                lookUp({CustomMetaSource::Kind::WindowClass, kWinampClass}, lookedUp))
+            return winampSongTitle(*title);
+        return currentTitle;
     case MetaSource::ITunes: // there is no iTunes on this platform
     case MetaSource::Manual:
         return {};
     case MetaSource::Custom:
         if (FCustomDialogOpen)
             return {};
-        return FCustom.kind == CustomMetaSource::Kind::Url
-                   ? urlTitle(currentTitle, newHalfMinute, fetchArrived)
-                   : customTitle();
+        switch (FCustom.kind) {
+        case CustomMetaSource::Kind::Url:
+            return urlTitle(currentTitle, newHalfMinute, fetchArrived);
+        case CustomMetaSource::Kind::File:
+            return lookUp({FCustom.kind, FCustom.file}, lookedUp).value_or(currentTitle);
+        case CustomMetaSource::Kind::WindowClass:
+            return lookUp({FCustom.kind, FCustom.windowClass}, lookedUp).value_or(currentTitle);
+        case CustomMetaSource::Kind::Disabled:
+            return {};
+        }
     }
     return {};
 }
 
-QString MetaSources::customTitle() const {
-    switch (FCustom.kind) {
-    case CustomMetaSource::Kind::File:
-        return customFileTitle(FCustom.file);
-    case CustomMetaSource::Kind::WindowClass:
-        return FWindowTitleOf(FCustom.windowClass).value_or(QString());
-    case CustomMetaSource::Kind::Url:
-    case CustomMetaSource::Kind::Disabled:
-        return {};
+std::optional<QString> MetaSources::lookUp(const LookupTarget& target,
+                                           const std::optional<LookedUp>& lookedUp) {
+    // A lookup's title answers only the ask right after it came in; every other ask starts the next
+    // lookup, so a source is read once a tick and its title shows as soon as it is in.
+    if (lookedUp && lookedUp->target == target)
+        return lookedUp->title;
+    if (FLookup->running())
+        return std::nullopt;
+    FLookupTarget = target;
+    if (target.kind == CustomMetaSource::Kind::File) {
+        FLookup->start([path = target.name](const CancelToken&) { return customFileTitle(path); });
+    } else {
+        FLookup->start([titleOf = FWindowTitleOf, windowClass = target.name](const CancelToken& cancel) {
+            return titleOf(windowClass, cancel).value_or(QString());
+        });
     }
-    return {};
+    return std::nullopt;
 }
 
 QString MetaSources::urlTitle(const QString& currentTitle, bool newHalfMinute, bool fetchArrived) {

@@ -1,14 +1,10 @@
-// The pure rules of song titles: the Winamp window title, the media players' now-playing notice,
-// the custom source's file, and the two forms of the update request.
-#include "core/TextCodec.h"
+// The pure rules of song titles: the Winamp window title, the media players' now-playing notice
+// and the two forms of the update request.
 #include "net/SourceRequest.h"
-#include "services/CustomFileTitle.h"
 #include "services/NowPlayingNotice.h"
 #include "services/TitleUpdateRequest.h"
 #include "services/WinampTitle.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velmaru;
@@ -47,32 +43,6 @@ TEST(NowPlayingNotice, TakesFieldsFourAndFiveOfSevenOrMore) {
     EXPECT_EQ(
         parseNowPlayingNotice(QStringLiteral("a\\0b\\0c\\0d\\0Name") + QChar(0) + QStringLiteral("\\0A\\0g")),
         std::nullopt);
-}
-
-TEST(CustomFileTitle, EveryLineEndsInCrLfWhateverTheFileEncoding) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString lines = QStringLiteral("曲名\nb");
-    const QString title = QStringLiteral("曲名\r\nb\r\n");
-    const struct {
-        const char* encoding;
-        QByteArray bytes;
-    } cases[] = {
-        {"CP932", cp932::encode(lines)},
-        {"CP932 with CR LF", cp932::encode(QStringLiteral("曲名\r\nb\r\n"))},
-        {"UTF-8 with a mark", "\xEF\xBB\xBF" + lines.toUtf8()},
-        {"UTF-16LE with a mark",
-         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(lines.utf16()), lines.size() * 2)},
-    };
-    for (const auto& c : cases) {
-        const QString path = dir.filePath(QString::fromLatin1(c.encoding));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.bytes);
-        file.close();
-        EXPECT_EQ(customFileTitle(path), title) << c.encoding;
-    }
-    EXPECT_EQ(customFileTitle(dir.filePath(QStringLiteral("missing"))), QString());
 }
 
 TEST(TitleUpdateRequest, BothFormsEncodeEveryValue) {

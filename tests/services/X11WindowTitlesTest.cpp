@@ -1,5 +1,6 @@
 // Window titles of other programs on a private X server (Xvfb) that the test starts itself: a window
-// made with Xlib as Winamp's main window, found by its class.
+// made with Xlib as Winamp's main window, found by its class on a worker; a crowded desktop, walked
+// from the top down to a bound, and a walk whose owner goes away.
 #include "services/X11WindowTitles.h"
 #include "services/MetaSources.h"
 #include "support/WaitUntil.h"
@@ -11,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace velmaru;
@@ -60,6 +62,26 @@ protected:
         XSync(d, False);
     }
 
+    // `count` unmapped top-level windows of class "Filler", above every window made before.
+    void makeFillers(int count) {
+        Display* d = xlib.get();
+        XClassHint hint{const_cast<char*>("filler"), const_cast<char*>("Filler")};
+        for (int i = 0; i < count; ++i)
+            XSetClassHint(d, XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0), &hint);
+        XSync(d, False);
+    }
+
+    // The title a source brings: the first ask starts the lookup, the ask after its arrival answers.
+    static QString lookedUp(MetaSources& sources, MetaSource source) {
+        int arrivals = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&sources, &MetaSources::arrived, [&] { ++arrivals; });
+        EXPECT_EQ(sources.GetMetaInfo(source, QStringLiteral("box")), QStringLiteral("box"));
+        EXPECT_TRUE(waitUntil([&] { return arrivals == 1; }, 10s));
+        QObject::disconnect(counting);
+        return sources.GetMetaInfo(source, QStringLiteral("box"));
+    }
+
     struct CloseDisplay {
         void operator()(Display* d) const { XCloseDisplay(d); }
     };
@@ -77,19 +99,61 @@ TEST_F(X11WindowTitlesTest, WinampAndWindowClassSourcesReadTheWindowTitle) {
     makeWindow("mpv", "Mpv", "song.mp3 - mpv");
 
     MetaSources sources;
-    const X11WindowTitles titles(display);
-    sources.setWindowTitleOf([&](const QString& windowClass) { return titles.titleOf(windowClass); });
-    EXPECT_EQ(sources.GetMetaInfo(MetaSource::Winamp, {}), QStringLiteral("Artist - Song"));
+    sources.setWindowTitleOf(
+        [titles = X11WindowTitles(display)](const QString& windowClass, const CancelToken& cancel) {
+            return titles.titleOf(windowClass, cancel);
+        });
+    EXPECT_EQ(lookedUp(sources, MetaSource::Winamp), QStringLiteral("Artist - Song"));
 
     // The custom source's class matches either part of WM_CLASS, ignoring case.
     for (const char* windowClass : {"mpv", "MPV", "Mpv"}) {
         sources.setCustom({CustomMetaSource::Kind::WindowClass, {}, {}, QString::fromLatin1(windowClass)});
-        EXPECT_EQ(sources.GetMetaInfo(MetaSource::Custom, {}), QStringLiteral("song.mp3 - mpv"))
-            << windowClass;
+        EXPECT_EQ(lookedUp(sources, MetaSource::Custom), QStringLiteral("song.mp3 - mpv")) << windowClass;
     }
     sources.setCustom({CustomMetaSource::Kind::WindowClass, {}, {}, QStringLiteral("absent")});
-    EXPECT_EQ(sources.GetMetaInfo(MetaSource::Custom, {}), QString());
+    EXPECT_EQ(lookedUp(sources, MetaSource::Custom), QString());
 
     // Without a display every title is missing.
-    EXPECT_EQ(X11WindowTitles(QByteArray()).titleOf(QStringLiteral("mpv")), std::nullopt);
+    EXPECT_EQ(X11WindowTitles(QByteArray()).titleOf(QStringLiteral("mpv"), CancelToken()), std::nullopt);
+}
+
+TEST_F(X11WindowTitlesTest, ACrowdedDesktopIsWalkedFromTheTopDownTo8192Windows) {
+    makeWindow("deep", "Deep", "below the crowd");
+    makeFillers(8191);
+    const X11WindowTitles titles(display);
+    EXPECT_EQ(titles.titleOf(QStringLiteral("deep"), CancelToken()), QStringLiteral("below the crowd"));
+    // A cancelled walk finds nothing.
+    CancelToken cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(titles.titleOf(QStringLiteral("deep"), cancelled), std::nullopt);
+    // One window more, and the deepest is out of reach.
+    makeFillers(1);
+    EXPECT_EQ(titles.titleOf(QStringLiteral("deep"), CancelToken()), std::nullopt);
+}
+
+TEST_F(X11WindowTitlesTest, SourcesDestroyedDuringAWalkEndItAndGo) {
+    makeWindow("deep", "Deep", "below the crowd");
+    makeFillers(5000);
+    struct Walk {
+        std::atomic<bool> started = false;
+        std::atomic<bool> ended = false;
+    };
+    for (int round = 0; round < 5; ++round) {
+        const auto walk = std::make_shared<Walk>();
+        auto sources = std::make_unique<MetaSources>();
+        sources->setWindowTitleOf(
+            [walk, titles = X11WindowTitles(display)](const QString& windowClass, const CancelToken& cancel) {
+                walk->started = true;
+                const std::optional<QString> title = titles.titleOf(windowClass, cancel);
+                walk->ended = true;
+                return title;
+            });
+        sources->setCustom({CustomMetaSource::Kind::WindowClass, {}, {}, QStringLiteral("deep")});
+        sources->GetMetaInfo(MetaSource::Custom, {});
+        ASSERT_TRUE(waitUntil([&] { return walk->started.load(); }, 10s));
+        // The walk sees its token cancelled, and the sources go only once it has ended; the
+        // sanitizers see to it that nothing of theirs is touched afterwards.
+        sources.reset();
+        EXPECT_TRUE(walk->ended);
+    }
 }
