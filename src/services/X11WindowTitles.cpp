@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <sys/socket.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -165,6 +166,10 @@ std::optional<QString> X11WindowTitles::titleOf(const QString& windowClass, cons
     const Connection connection(xcb_connect(FDisplayName.constData(), &screenNumber));
     if (xcb_connection_has_error(connection.get()))
         return std::nullopt;
+    // A server that stops answering must not hold the worker: cancelling shuts the socket, so a wait
+    // for a reply ends with the connection's error (a missing reply, which reads as no window).
+    const CancelToken::WakeGuard wake = cancel.onCancel(
+        [socket = xcb_get_file_descriptor(connection.get())] { ::shutdown(socket, SHUT_RDWR); });
     xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
     for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
         xcb_screen_next(&screen);
