@@ -218,7 +218,7 @@ TEST(ServerList, ReadsTheLinesAfterTheHeader) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(parseServerList(c.text), c.expected);
+        EXPECT_EQ(parseServerList(c.text, CancelToken()), c.expected);
     }
 }
 
