@@ -83,12 +83,16 @@ Line lineAt(QStringView text, qsizetype start) {
     return {start, text.size(), text.size()};
 }
 
-// The value of a "key=value" line whose key (the text before its first "=") is `key`, ignoring case.
-std::optional<QStringView> valueOf(QStringView line, QStringView key) {
+// A "key=value" line split at its first "="; nothing for a line without one.
+struct KeyValue {
+    QStringView key;
+    QStringView value;
+};
+std::optional<KeyValue> splitLine(QStringView line) {
     const qsizetype equals = line.indexOf(QLatin1Char('='));
-    if (equals < 0 || line.left(equals).compare(key, Qt::CaseInsensitive) != 0)
+    if (equals < 0)
         return std::nullopt;
-    return line.sliced(equals + 1);
+    return KeyValue{line.first(equals), line.sliced(equals + 1)};
 }
 
 // The lines of one record's text, which holds no empty line but may start with one.
@@ -108,9 +112,12 @@ public:
     void take(QStringView line) {
         if (++FLines > kMaxRecordLines)
             return;
-        keepFirst(FServer, line, u"srv");
-        keepFirst(FPort, line, u"prt");
-        keepFirst(FMount, line, u"mnt");
+        const std::optional<KeyValue> field = splitLine(line);
+        if (!field)
+            return;
+        keepFirst(FServer, *field, kServerKey);
+        keepFirst(FPort, *field, kPortKey);
+        keepFirst(FMount, *field, kMountKey);
     }
 
     // A missing key reads as the empty text, as StatisticsRecord::value has it.
@@ -121,9 +128,13 @@ public:
     }
 
 private:
-    static void keepFirst(std::optional<QStringView>& found, QStringView line, QStringView key) {
-        if (!found)
-            found = valueOf(line, key);
+    static constexpr QStringView kServerKey = u"srv";
+    static constexpr QStringView kPortKey = u"prt";
+    static constexpr QStringView kMountKey = u"mnt";
+
+    static void keepFirst(std::optional<QStringView>& found, const KeyValue& field, QStringView key) {
+        if (!found && field.key.compare(key, Qt::CaseInsensitive) == 0)
+            found = field.value;
     }
 
     qsizetype FLines = 0;
@@ -135,9 +146,10 @@ private:
 } // namespace
 
 QString StatisticsRecord::value(QStringView key) const {
-    for (const QString& field : fields) {
-        if (const std::optional<QStringView> found = valueOf(field, key))
-            return found->toString();
+    for (const QString& line : fields) {
+        const std::optional<KeyValue> field = splitLine(line);
+        if (field && field->key.compare(key, Qt::CaseInsensitive) == 0)
+            return field->value.toString();
     }
     return {};
 }
