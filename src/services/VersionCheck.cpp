@@ -11,9 +11,11 @@ namespace velmaru {
 namespace {
 
 // A version file's message is a few lines and its version a short number; a notice made of more
-// would grow taller or wider than the screen and hide its own buttons.
+// would grow taller or wider than the screen and hide its own buttons. The message box wraps at
+// about 36 Japanese characters: 600 of them and the notice's own lines stay near 500 pixels, within
+// a 768-pixel laptop screen.
 constexpr qsizetype kMaxMessageLines = 20;
-constexpr qsizetype kMaxMessageCharacters = 1000;
+constexpr qsizetype kMaxMessageCharacters = 600;
 constexpr qsizetype kMaxVersionCharacters = 20;
 constexpr QChar kCutMark(0x2026); // "…"
 

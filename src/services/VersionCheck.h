@@ -12,7 +12,7 @@ namespace velmaru {
 // so that the notice always fits on the screen with its buttons: whatever is cut ends in "…".
 struct NewVersion {
     QString version; // as written in the file, at most 20 characters
-    QString message; // its "\n" turned into line breaks; at most 20 lines and 1,000 characters
+    QString message; // its "\n" turned into line breaks; at most 20 lines and 600 characters
 };
 
 // The version file: CP932 KEY=value lines (the catalogue's rules), "Version" and "MSG". Newer means

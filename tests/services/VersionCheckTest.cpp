@@ -66,9 +66,9 @@ TEST(VersionFile, AMessageOrVersionTooLongForTheScreenIsCut) {
          QStringLiteral("line\\n").repeated(19) + QStringLiteral("line"), QStringLiteral("1.40"),
          QStringLiteral("line\r\n").repeated(19) + QStringLiteral("line")},
         {"one endless line", QStringLiteral("1.40"), QString(60000, QLatin1Char('x')), QStringLiteral("1.40"),
-         QString(1000, QLatin1Char('x')) + cut},
-        {"a thousand characters are kept whole", QStringLiteral("1.40"), QString(1000, QLatin1Char('x')),
-         QStringLiteral("1.40"), QString(1000, QLatin1Char('x'))},
+         QString(600, QLatin1Char('x')) + cut},
+        {"600 characters are kept whole", QStringLiteral("1.40"), QString(600, QLatin1Char('x')),
+         QStringLiteral("1.40"), QString(600, QLatin1Char('x'))},
         {"a version of thousands of digits", QString(30000, QLatin1Char('0')) + QStringLiteral("2"),
          QStringLiteral("m"), QString(20, QLatin1Char('0')) + cut, QStringLiteral("m")},
     };
