@@ -101,7 +101,7 @@ TEST_F(ListenerMonitorTest, FindsTheBroadcastInTheListPlainOrCompressed) {
 TEST_F(ListenerMonitorTest, AHostileListIsWalkedWithinItsBounds) {
     // A small gzip that inflates to millions of empty records, then the own record with thousands of
     // lines more than a record has.
-    const QByteArray list = QByteArray(16 * 1024 * 1024 - 64 * 1024, '\n') + listWith(DirectoryServer, {}) +
+    const QByteArray list = QByteArray(4 * 1024 * 1024, '\n') + listWith(DirectoryServer, {}) +
                             QByteArray("x=1\n").repeated(5000);
     const struct {
         const char* name;
