@@ -30,7 +30,7 @@ QList<TJamObject> fetchServerList(const QByteArray& url, const CancelToken& canc
     const HttpGetReply reply = httpGet(request);
     if (!reply.ok)
         return {};
-    return parseServerList(cp932::decode(reply.body));
+    return parseServerList(cp932::decode(reply.body), cancel);
 }
 
 } // namespace velmaru

@@ -8,6 +8,7 @@
 #include "services/StatisticsList.h"
 
 #include <memory>
+#include <optional>
 
 namespace velmaru {
 
@@ -42,17 +43,18 @@ void pollDirectory(TKThdComp& worker, const PollTarget& target, QStringList& own
     request.acceptCompressed = true;
     request.cancel = worker.cancelToken();
     const HttpGetReply reply = httpGet(request);
-    const QList<StatisticsRecord> records =
-        reply.ok ? parseStatisticsList(decodeStatisticsList(reply.body)) : QList<StatisticsRecord>();
+    const SessionFields& fields = target.session.fields;
+    const std::optional<StatisticsRecord> own =
+        reply.ok ? findOwnRecord(decodeStatisticsList(reply.body),
+                                 {fields.DServer, fields.DPort, fields.DMount}, worker.cancelToken())
+                 : std::nullopt;
 
     handOver(worker, ListenerCount::Listed, 0);
-    const SessionFields& fields = target.session.fields;
-    const qsizetype own = findOwnRecord(records, {fields.DServer, fields.DPort, fields.DMount});
-    if (own < 0)
+    if (!own)
         return;
-    ownRecord = records[own].fields;
+    ownRecord = own->fields;
     handOver(worker, ListenerCount::Listed, 1);
-    for (const ListenerCount& count : ownRecordCounts(records[own]))
+    for (const ListenerCount& count : ownRecordCounts(*own))
         handOver(worker, count.kind, count.value);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/CancelToken.h"
 #include "services/ListenerCount.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // The directory service's statistics list ("/stats/list.v2.zdat"): one record of key=value lines per
 // broadcast, records separated by an empty line, Shift-JIS text.
@@ -34,11 +38,19 @@ QByteArray inflateIfCompressed(const QByteArray& body);
 // The body as text: inflated when it is compressed, then decoded from CP932.
 QString decodeStatisticsList(const QByteArray& body);
 
-QList<StatisticsRecord> parseStatisticsList(const QString& text);
-
-// The first record whose srv equals the server, whose prt read as an integer (0 when it is none)
-// equals the port, and whose mnt equals the mount, all exactly; -1 when none does.
-qsizetype findOwnRecord(const QList<StatisticsRecord>& records, const BroadcastIdentity& broadcast);
+// The broadcast's own record in the list's text: the first record whose srv equals the server, whose
+// prt read as an integer (0 when it is none) equals the port, and whose mnt equals the mount, all
+// exactly. Nothing when none does, or when `cancel` is cancelled.
+//
+// Lines end in CR LF, LF or the character 0x1E; an empty line ends a record. In a run of line ends
+// each pair ends a record and one left over starts the next record with an empty line, so two empty
+// lines between records leave an empty first line in the next one.
+//
+// The text is walked once and a record is dropped as soon as it is passed: a list of millions of
+// empty records costs no more memory than its text. A record is read for its first 1,000 lines only
+// (a real one has a dozen or two).
+std::optional<StatisticsRecord> findOwnRecord(QStringView text, const BroadcastIdentity& broadcast,
+                                              const CancelToken& cancel);
 
 // CLN, CLNS and MAX of the own record as listener, total and maximum counts, in that order; the first
 // value that is not an integer ends the list.

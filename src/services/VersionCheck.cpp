@@ -5,8 +5,41 @@
 #include "core/TextCodec.h"
 #include "services/HttpGet.h"
 
+#include <algorithm>
+
 namespace velmaru {
 namespace {
+
+// A version file's message is a few lines and its version a short number; a notice made of more
+// would grow taller or wider than the screen and hide its own buttons. The message box wraps at
+// about 36 Japanese characters: 600 of them and the notice's own lines stay near 500 pixels, within
+// a 768-pixel laptop screen.
+constexpr qsizetype kMaxMessageLines = 20;
+constexpr qsizetype kMaxMessageCharacters = 600;
+constexpr qsizetype kMaxVersionCharacters = 20;
+constexpr QChar kCutMark(0x2026); // "…"
+
+// The first `maxCharacters` characters of the first `maxLines` lines (CR LF separated) of `text`,
+// followed by the cut mark when anything was cut.
+QString cutToFit(const QString& text, qsizetype maxLines, qsizetype maxCharacters) {
+    const QString lineBreak = QStringLiteral("\r\n");
+    qsizetype keep = text.size();
+    qsizetype lineStart = 0;
+    for (qsizetype line = 1;; ++line) {
+        const qsizetype lineEnd = text.indexOf(lineBreak, lineStart);
+        if (lineEnd < 0)
+            break;
+        if (line == maxLines) {
+            keep = lineEnd;
+            break;
+        }
+        lineStart = lineEnd + lineBreak.size();
+    }
+    keep = std::min(keep, maxCharacters);
+    if (keep == text.size())
+        return text;
+    return text.left(keep) + kCutMark;
+}
 
 double readNumber(const QString& text, const QLocale& locale) {
     bool ok = false;
@@ -24,7 +57,8 @@ std::optional<NewVersion> newerVersion(const QByteArray& versionFile, const QStr
         return std::nullopt;
     QString text = file.lookup(u"MSG");
     text.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
-    return NewVersion{version, text};
+    return NewVersion{cutToFit(version, 1, kMaxVersionCharacters),
+                      cutToFit(text, kMaxMessageLines, kMaxMessageCharacters)};
 }
 
 QString newVersionNotice(const NewVersion& newer) {

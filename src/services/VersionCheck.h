@@ -8,10 +8,11 @@
 
 namespace velmaru {
 
-// What the maker's version file says when it announces a newer version than the one running.
+// What the maker's version file says when it announces a newer version than the one running, cut
+// so that the notice always fits on the screen with its buttons: whatever is cut ends in "…".
 struct NewVersion {
-    QString version; // as written in the file
-    QString message; // its "\n" turned into line breaks
+    QString version; // as written in the file, at most 20 characters
+    QString message; // its "\n" turned into line breaks; at most 20 lines and 600 characters
 };
 
 // The version file: CP932 KEY=value lines (the catalogue's rules), "Version" and "MSG". Newer means

@@ -80,27 +80,73 @@ TEST(StatisticsList, FindsTheBroadcastsOwnRecordAndItsCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<StatisticsRecord> records = parseStatisticsList(c.text);
-        const qsizetype own = findOwnRecord(records, Own);
-        ASSERT_EQ(own >= 0, c.found);
+        const std::optional<StatisticsRecord> own = findOwnRecord(c.text, Own, CancelToken());
+        ASSERT_EQ(own.has_value(), c.found);
         if (!c.found)
             continue;
-        EXPECT_EQ(ownRecordCounts(records[own]), c.expected);
-        EXPECT_EQ(records[own].value(u"dj"), c.dj);
+        EXPECT_EQ(ownRecordCounts(*own), c.expected);
+        EXPECT_EQ(own->value(u"dj"), c.dj);
     }
 }
 
 TEST(StatisticsList, TwoEmptyLinesLeaveAnEmptyFirstFieldInTheNextRecord) {
-    const QList<StatisticsRecord> records = parseStatisticsList(QStringLiteral("a=1\n\n\nb=2\nc=3"));
-    ASSERT_EQ(records.size(), 2);
-    EXPECT_EQ(records[0].fields, QStringList{QStringLiteral("a=1")});
-    EXPECT_EQ(records[1].fields, (QStringList{QString(), QStringLiteral("b=2"), QStringLiteral("c=3")}));
+    const std::optional<StatisticsRecord> own =
+        findOwnRecord(QStringLiteral("a=1\n\n\nsrv=h\nprt=1\nmnt=/m"),
+                      {QStringLiteral("h"), 1, QStringLiteral("/m")}, CancelToken());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->fields, (QStringList{QString(), QStringLiteral("srv=h"), QStringLiteral("prt=1"),
+                                        QStringLiteral("mnt=/m")}));
 }
 
 TEST(StatisticsList, APortThatIsNoNumberReadsAsZero) {
-    const QList<StatisticsRecord> records =
-        parseStatisticsList(QStringLiteral("srv=h\nprt=eighty\nmnt=/m\n\nsrv=h\nprt=0\nmnt=/m\n"));
-    EXPECT_EQ(findOwnRecord(records, {QStringLiteral("h"), 0, QStringLiteral("/m")}), 0);
+    const std::optional<StatisticsRecord> own =
+        findOwnRecord(QStringLiteral("srv=h\nprt=eighty\nmnt=/m\nDJ=a\n\nsrv=h\nprt=0\nmnt=/m\nDJ=b\n"),
+                      {QStringLiteral("h"), 0, QStringLiteral("/m")}, CancelToken());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->value(u"DJ"), QStringLiteral("a"));
+}
+
+// The list was once read by turning every line end into 0x1E, every pair of those into CR LF, and
+// splitting into records at CR LF and into lines at 0x1E. The walk must find the same record with
+// the same lines for every text made of line ends, lone CRs, the mark and key lines.
+TEST(StatisticsList, TheWalkReadsRecordsAsTheNormalisingReadDid) {
+    const QChar mark(0x1E);
+    const auto normalisingRead = [&](QString text, const BroadcastIdentity& broadcast) {
+        text.replace(QStringLiteral("\r\n"), QString(mark));
+        text.replace(QLatin1Char('\n'), mark);
+        text.replace(QString(2, mark), QStringLiteral("\r\n"));
+        for (const QString& record : text.split(QStringLiteral("\r\n"))) {
+            const StatisticsRecord candidate{record.split(mark)};
+            if (candidate.value(u"srv") == broadcast.server &&
+                candidate.value(u"prt").toInt() == broadcast.port &&
+                candidate.value(u"mnt") == broadcast.mount)
+                return std::optional<StatisticsRecord>(candidate);
+        }
+        return std::optional<StatisticsRecord>();
+    };
+    const QStringList pieces{QStringLiteral("\r"), QStringLiteral("\n"),    QStringLiteral("\r\n"),
+                             QString(mark),        QStringLiteral("srv=a"), QStringLiteral("x")};
+    const BroadcastIdentity broadcast{QStringLiteral("a"), 0, QString()};
+    // Every text of six pieces.
+    constexpr int kPieces = 6;
+    int texts = 1;
+    for (int i = 0; i < kPieces; ++i)
+        texts *= int(pieces.size());
+    int found = 0;
+    for (int combination = 0; combination < texts; ++combination) {
+        QString text;
+        for (int rest = combination, i = 0; i < kPieces; ++i, rest /= int(pieces.size()))
+            text += pieces[rest % pieces.size()];
+        SCOPED_TRACE(text.toUtf8().toPercentEncoding().toStdString());
+        const std::optional<StatisticsRecord> expected = normalisingRead(text, broadcast);
+        const std::optional<StatisticsRecord> walked = findOwnRecord(text, broadcast, CancelToken());
+        ASSERT_EQ(walked.has_value(), expected.has_value());
+        if (expected) {
+            ASSERT_EQ(walked->fields, expected->fields);
+            ++found;
+        }
+    }
+    EXPECT_GT(found, 0);
 }
 
 TEST(StatisticsList, ABodyIsInflatedWhenItsMagicBytesSaySo) {
@@ -121,7 +167,7 @@ TEST(StatisticsList, ABodyIsInflatedWhenItsMagicBytesSaySo) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(inflateIfCompressed(c.body), c.expected);
     }
-    EXPECT_EQ(parseStatisticsList(decodeStatisticsList(compress(text))).first().value(u"DJ"),
+    EXPECT_EQ(findOwnRecord(decodeStatisticsList(compress(text)), Own, CancelToken())->value(u"DJ"),
               QStringLiteral("ふみ"));
 }
 
@@ -172,7 +218,7 @@ TEST(ServerList, ReadsTheLinesAfterTheHeader) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(parseServerList(c.text), c.expected);
+        EXPECT_EQ(parseServerList(c.text, CancelToken()), c.expected);
     }
 }
 

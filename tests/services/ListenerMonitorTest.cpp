@@ -98,6 +98,29 @@ TEST_F(ListenerMonitorTest, FindsTheBroadcastInTheListPlainOrCompressed) {
     EXPECT_EQ(monitor.Count(), 4);
 }
 
+TEST_F(ListenerMonitorTest, AHostileListIsWalkedWithinItsBounds) {
+    // A small gzip that inflates to millions of empty records, then the own record with thousands of
+    // lines more than a record has.
+    const QByteArray list = QByteArray(4 * 1024 * 1024, '\n') + listWith(DirectoryServer, {}) +
+                            QByteArray("x=1\n").repeated(5000);
+    const struct {
+        const char* name;
+        QByteArray headers;
+    } cases[] = {{"gzip transfer", "Content-Encoding: gzip\r\n"}, {"gzip body without a header", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve({200, test::compress(list), c.headers});
+        ASSERT_TRUE(poll());
+        EXPECT_EQ(results, (ListenerCounts{{ListenerCount::Listed, 0},
+                                           {ListenerCount::Listed, 1},
+                                           {ListenerCount::Listeners, 3},
+                                           {ListenerCount::TotalListeners, 10},
+                                           {ListenerCount::MaxListeners, 5},
+                                           {ListenerCount::PollEnd, 0}}));
+        EXPECT_EQ(monitor.TonraText().size(), 1000);
+    }
+}
+
 TEST_F(ListenerMonitorTest, AFailedListShowsTheBroadcastAsNotListed) {
     serve({404, {}, {}});
     ASSERT_TRUE(poll());

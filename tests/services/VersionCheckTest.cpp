@@ -51,6 +51,38 @@ TEST(VersionFile, FirstLineWinsAndTheMessageGetsLineBreaks) {
     MessageCatalogue::install(nullptr);
 }
 
+TEST(VersionFile, AMessageOrVersionTooLongForTheScreenIsCut) {
+    const QString cut(QChar(0x2026));
+    const struct {
+        const char* name;
+        QString version;
+        QString message; // as in the file, "\n" escapes and all
+        QString expectedVersion;
+        QString expectedMessage;
+    } cases[] = {
+        {"hundreds of lines", QStringLiteral("1.40"), QStringLiteral("line\\n").repeated(500),
+         QStringLiteral("1.40"), QStringLiteral("line\r\n").repeated(19) + QStringLiteral("line") + cut},
+        {"twenty lines are kept whole", QStringLiteral("1.40"),
+         QStringLiteral("line\\n").repeated(19) + QStringLiteral("line"), QStringLiteral("1.40"),
+         QStringLiteral("line\r\n").repeated(19) + QStringLiteral("line")},
+        {"one endless line", QStringLiteral("1.40"), QString(60000, QLatin1Char('x')), QStringLiteral("1.40"),
+         QString(600, QLatin1Char('x')) + cut},
+        {"600 characters are kept whole", QStringLiteral("1.40"), QString(600, QLatin1Char('x')),
+         QStringLiteral("1.40"), QString(600, QLatin1Char('x'))},
+        {"a version of thousands of digits", QString(30000, QLatin1Char('0')) + QStringLiteral("2"),
+         QStringLiteral("m"), QString(20, QLatin1Char('0')) + cut, QStringLiteral("m")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<NewVersion> newer = newerVersion(
+            cp932::encode(QStringLiteral("Version=") + c.version + QStringLiteral("\r\nMSG=") + c.message),
+            QStringLiteral("1.31"), QLocale::c());
+        ASSERT_TRUE(newer);
+        EXPECT_EQ(newer->version, c.expectedVersion);
+        EXPECT_EQ(newer->message, c.expectedMessage);
+    }
+}
+
 TEST(VersionChecker, ReportsANewerVersionOrUpToDateOnlyWhenAskedFor) {
     QByteArray file = "Version=1.50\r\nMSG=hello\r\n";
     int status = 200;
