@@ -9,6 +9,7 @@
 #include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -119,6 +120,20 @@ TEST_F(ListenerMonitorTest, AHostileListIsWalkedWithinItsBounds) {
                                            {ListenerCount::PollEnd, 0}}));
         EXPECT_EQ(monitor.TonraText().size(), 1000);
     }
+}
+
+TEST_F(ListenerMonitorTest, GoingAwayWhileTheListIsReadHandsNothingOver) {
+    // Millions of empty records: the walk is still under way when the monitor goes.
+    serve({200, QByteArray(8 * 1024 * 1024, '\n') + listWith(DirectoryServer, {}), {}});
+    auto reading = std::make_unique<TListenerMonitor>([this] { return view; });
+    int handedOver = 0;
+    QObject::connect(reading.get(), &TListenerMonitor::resultHandedOver, [&] { ++handedOver; });
+    ASSERT_TRUE(reading->tick());
+    ASSERT_TRUE(waitUntil([this] { return server.answered() == 1; }, test::kWaitTimeout,
+                          test::WhileWaiting::HoldEvents));
+    reading.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handedOver, 0);
 }
 
 TEST_F(ListenerMonitorTest, AFailedListShowsTheBroadcastAsNotListed) {
