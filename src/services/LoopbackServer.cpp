@@ -66,9 +66,7 @@ bool LoopbackConnection::receive(std::chrono::milliseconds timeout) {
     return false;
 }
 
-std::optional<QByteArray> LoopbackConnection::readLine(std::chrono::milliseconds timeout,
-                                                       qsizetype maxBytes) {
-    const auto deadline = Clock::now() + timeout;
+std::optional<QByteArray> LoopbackConnection::readLine(Clock::time_point deadline, qsizetype maxBytes) {
     for (;;) {
         const qsizetype end = FBuffer.indexOf('\n');
         if (end >= 0 && end <= maxBytes) {
@@ -186,6 +184,11 @@ void LoopbackServer::closeConnections() {
 
 void LoopbackServer::acceptLoop() {
     while (!FStopping.load(std::memory_order_acquire)) {
+        // A connection beyond the limit is not refused: it is taken as soon as a place is free.
+        if (!hasFreePlace()) {
+            std::this_thread::sleep_for(kSlice);
+            continue;
+        }
         pollfd watched{FListener, POLLIN, 0};
         if (::poll(&watched, 1, static_cast<int>(kSlice.count() * 10)) <= 0)
             continue;
@@ -195,11 +198,15 @@ void LoopbackServer::acceptLoop() {
     }
 }
 
-void LoopbackServer::serve(int socket) {
+bool LoopbackServer::hasFreePlace() {
     const std::lock_guard lock(FMutex);
     joinFinished();
-    if (FStopping.load(std::memory_order_acquire) ||
-        FServed.size() >= static_cast<std::size_t>(kMaxConnections)) {
+    return FServed.size() < static_cast<std::size_t>(kMaxConnections);
+}
+
+void LoopbackServer::serve(int socket) {
+    const std::lock_guard lock(FMutex);
+    if (FStopping.load(std::memory_order_acquire)) {
         ::close(socket);
         return;
     }

@@ -23,9 +23,9 @@ public:
     LoopbackConnection(const LoopbackConnection&) = delete;
     LoopbackConnection& operator=(const LoopbackConnection&) = delete;
 
-    // The next line without its line end; none when the peer closed, the time ran out, the line grew
-    // beyond maxBytes or the connection was aborted.
-    std::optional<QByteArray> readLine(std::chrono::milliseconds timeout, qsizetype maxBytes = 8192);
+    // The next line without its line end; none when the peer closed, the deadline passed, the line
+    // grew beyond maxBytes or the connection was aborted.
+    std::optional<QByteArray> readLine(std::chrono::steady_clock::time_point deadline, qsizetype maxBytes);
     // What has arrived, at most maxBytes, without waiting. An empty result with closed() set: the
     // peer has closed.
     QByteArray readAvailable(qsizetype maxBytes);
@@ -53,8 +53,9 @@ private:
 };
 
 // A TCP server on the loopback address only (127.0.0.1): each accepted connection is served by the
-// handler on a thread of its own, which the server joins. Beyond kMaxConnections, a connection is
-// closed at once.
+// handler on a thread of its own, which the server joins. Beyond kMaxConnections, a new connection
+// waits in the listen queue until a connection being served has ended; handlers bound the time a
+// connection holds its place.
 class LoopbackServer {
 public:
     using Handler = std::function<void(LoopbackConnection&)>;
@@ -80,6 +81,7 @@ private:
     };
 
     void acceptLoop();
+    bool hasFreePlace();
     void serve(int socket);
     void joinFinished();
 

@@ -10,9 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kRequestTimeout = 10s;
 constexpr auto kReceivePeriod = 100ms;
-constexpr int kMostRequestLines = 100;
 
 // "SOURCE /mount ICE/1.0" or "PUT /mount HTTP/1.1" opens an Icecast source; a SHOUTcast source
 // opens with its password line instead.
@@ -21,23 +19,11 @@ bool isRequestLine(const QByteArray& line) {
     return requestLine.match(QString::fromLatin1(line)).hasMatch();
 }
 
-// Lines up to the empty line; false when the source went or sent no end of its request in time.
-bool readLinesToEmpty(LoopbackConnection& source, QList<QByteArray>& lines) {
-    while (lines.size() < kMostRequestLines) {
-        const std::optional<QByteArray> line = source.readLine(kRequestTimeout);
-        if (!line)
-            return false;
-        if (line->isEmpty())
-            return true;
-        lines.append(*line);
-    }
-    return false;
-}
-
 } // namespace
 
-OfflineReceiver::OfflineReceiver(OfflineQueue& queue, OfflineRecording& recording, quint16 port)
-    : FQueue(queue), FRecording(recording),
+OfflineReceiver::OfflineReceiver(OfflineQueue& queue, OfflineRecording& recording, quint16 port,
+                                 RequestHeadLimits headLimits)
+    : FQueue(queue), FRecording(recording), FHeadLimits(headLimits),
       FServer(std::make_unique<LoopbackServer>(port, [this](LoopbackConnection& c) { serve(c); })) {}
 
 OfflineReceiver::~OfflineReceiver() {
@@ -59,41 +45,41 @@ QString OfflineReceiver::contentType() const {
 }
 
 void OfflineReceiver::serve(LoopbackConnection& source) {
-    // One source at a time: a second is closed unanswered.
-    if (FExecuting.exchange(true, std::memory_order_acq_rel))
-        return;
-    if (readRequest(source))
-        receive(source);
-    FExecuting.store(false, std::memory_order_release);
-}
-
-bool OfflineReceiver::readRequest(LoopbackConnection& source) {
-    const std::optional<QByteArray> first = source.readLine(kRequestTimeout);
+    RequestHeadReader head(source, FHeadLimits);
+    const std::optional<QByteArray> first = head.nextLine();
     if (!first)
-        return false;
-    QList<QByteArray> lines;
+        return;
     // Our source connection goes on air only once the server has accepted it, so the receiver
     // answers as the real servers do: Icecast after the request, SHOUTcast after the password line
-    // (which is not kept).
-    if (isRequestLine(*first)) {
-        lines.append(*first);
-        if (!readLinesToEmpty(source, lines) ||
-            !source.writeAll(QByteArrayLiteral("HTTP/1.0 200 OK\r\n\r\n")))
-            return false;
+    // (which is not kept), before the rest of its request comes.
+    const bool icecast = isRequestLine(*first);
+    if (!icecast && (executing() || !source.writeAll(QByteArrayLiteral("OK2\r\nicy-caps:11\r\n\r\n"))))
+        return;
+    std::optional<QList<QByteArray>> lines = head.linesToEnd();
+    // One source at a time, the first whose request is complete: a connection that never completes
+    // one keeps no source out. Another source is closed unanswered.
+    if (!lines || FExecuting.exchange(true, std::memory_order_acq_rel))
+        return;
+    if (icecast) {
+        lines->prepend(*first);
     } else {
-        if (!source.writeAll(QByteArrayLiteral("OK2\r\nicy-caps:11\r\n\r\n")) ||
-            !readLinesToEmpty(source, lines))
-            return false;
         // A SHOUTcast request ends with a second empty line, which is no part of the stream.
         source.skipArrivedLineEnd();
     }
+    if (!icecast || source.writeAll(QByteArrayLiteral("HTTP/1.0 200 OK\r\n\r\n"))) {
+        keepRequest(*lines);
+        receive(source);
+    }
+    FExecuting.store(false, std::memory_order_release);
+}
+
+void OfflineReceiver::keepRequest(const QList<QByteArray>& lines) {
     const QString contentType = contentTypeOf(lines);
     // The kind first: whoever sees the content type sees its kind too.
     FKind.store(streamKindOf(contentType), std::memory_order_release);
     const std::lock_guard lock(FMutex);
     FHeader = lines;
     FContentType = contentType;
-    return true;
 }
 
 void OfflineReceiver::receive(LoopbackConnection& source) {

@@ -2,6 +2,7 @@
 
 #include "services/LoopbackServer.h"
 #include "services/OfflineStreamKind.h"
+#include "services/RequestHead.h"
 #include "session/OfflineTarget.h"
 
 #include <QByteArray>
@@ -19,12 +20,15 @@ class OfflineRecording;
 
 // The offline test's stand-in for the streaming server (`IdTCPServer1`): it takes one source
 // connection at a time on the loopback address, accepts it the way the real server would, and
-// queues (and records) the stream it receives about every 100 ms, in blocks of what arrived.
+// queues (and records) the stream it receives about every 100 ms, in blocks of what arrived. The
+// source is the first whose request is complete, so a connection that never completes one keeps
+// no source out.
 class OfflineReceiver {
 public:
     static constexpr qsizetype kBlockLimit = 65535;
 
-    OfflineReceiver(OfflineQueue& queue, OfflineRecording& recording, quint16 port = kOfflineReceiverPort);
+    OfflineReceiver(OfflineQueue& queue, OfflineRecording& recording, quint16 port = kOfflineReceiverPort,
+                    RequestHeadLimits headLimits = {});
     ~OfflineReceiver();
 
     bool listening() const { return FServer->listening(); }
@@ -41,11 +45,12 @@ public:
 
 private:
     void serve(LoopbackConnection& source);
-    bool readRequest(LoopbackConnection& source);
+    void keepRequest(const QList<QByteArray>& lines);
     void receive(LoopbackConnection& source);
 
     OfflineQueue& FQueue;
     OfflineRecording& FRecording;
+    const RequestHeadLimits FHeadLimits;
     mutable std::mutex FMutex; // FHeader, FContentType
     QList<QByteArray> FHeader;
     QString FContentType;

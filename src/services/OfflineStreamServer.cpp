@@ -8,8 +8,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kRequestTimeout = 5s;
-constexpr int kMostRequestLines = 100;
 constexpr auto kLeadWaitStep = 10ms;
 
 QByteArray statusOnly(const char* status) {
@@ -19,8 +17,9 @@ QByteArray statusOnly(const char* status) {
 } // namespace
 
 OfflineStreamServer::OfflineStreamServer(OfflineQueue& queue, const OfflineReceiver& receiver,
-                                         HeaderPages oggHeaderPages, quint16 port)
-    : FQueue(queue), FReceiver(receiver), FOggHeaderPages(std::move(oggHeaderPages)),
+                                         HeaderPages oggHeaderPages, quint16 port,
+                                         RequestHeadLimits headLimits)
+    : FQueue(queue), FReceiver(receiver), FOggHeaderPages(std::move(oggHeaderPages)), FHeadLimits(headLimits),
       FServer(std::make_unique<LoopbackServer>(port, [this](LoopbackConnection& c) { serve(c); })) {}
 
 OfflineStreamServer::~OfflineStreamServer() {
@@ -36,16 +35,10 @@ void OfflineStreamServer::stop() {
 }
 
 void OfflineStreamServer::serve(LoopbackConnection& listener) {
-    const std::optional<QByteArray> requestLine = listener.readLine(kRequestTimeout);
-    if (!requestLine)
+    RequestHeadReader head(listener, FHeadLimits);
+    const std::optional<QByteArray> requestLine = head.nextLine();
+    if (!requestLine || !head.linesToEnd())
         return;
-    for (int lines = 0; lines < kMostRequestLines; ++lines) {
-        const std::optional<QByteArray> line = listener.readLine(kRequestTimeout);
-        if (!line)
-            return;
-        if (line->isEmpty())
-            break;
-    }
     if (!requestLine->startsWith("GET ")) {
         listener.writeAll(statusOnly("405 Method Not Allowed"));
         return;

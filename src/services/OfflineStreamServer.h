@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/LoopbackServer.h"
+#include "services/RequestHead.h"
 #include "session/OfflineTarget.h"
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ public:
     using HeaderPages = std::function<QByteArray()>;
 
     OfflineStreamServer(OfflineQueue& queue, const OfflineReceiver& receiver, HeaderPages oggHeaderPages,
-                        quint16 port = kOfflineStreamPort);
+                        quint16 port = kOfflineStreamPort, RequestHeadLimits headLimits = {});
     ~OfflineStreamServer();
 
     bool listening() const { return FServer->listening(); }
@@ -48,6 +49,7 @@ private:
     OfflineQueue& FQueue;
     const OfflineReceiver& FReceiver;
     HeaderPages FOggHeaderPages;
+    const RequestHeadLimits FHeadLimits;
     std::atomic<bool> FReading{false};
     std::atomic<qint64> FPlayed{0};
     std::unique_ptr<LoopbackServer> FServer; // last: its threads use everything above
