@@ -78,6 +78,18 @@ public:
         if (FPeer)
             FPeer->setReadBufferSize(1);
     }
+    // From now on `bytes` are read every 10 ms, as a server behind a slow link reads; the system
+    // holds back the rest.
+    void readSteadily(qint64 bytes) {
+        FReading = false;
+        FPeer->setReadBufferSize(bytes);
+        QObject::connect(&FSteadyReads, &QTimer::timeout, &FServer, [this, bytes] {
+            FReceived += FPeer->read(bytes);
+            ++FSteadyReadCount;
+        });
+        FSteadyReads.start(10);
+    }
+    int steadyReadCount() const { return FSteadyReadCount; }
     // Answers and hangs up, as a server that refuses a source does.
     void answerAndClose(const QByteArray& reply) {
         FPeer->write(reply);
@@ -92,6 +104,8 @@ private:
     bool FAnswered = false;
     bool FReading = true;
     bool FPeerClosed = false;
+    QTimer FSteadyReads;
+    int FSteadyReadCount = 0;
 };
 
 // What a connection reported while this lives.
@@ -320,6 +334,46 @@ TEST(SourceConnection, AServerThatStopsReadingEndsTheConnection) {
         EXPECT_LT(connection.sentBytes(), written);
         EXPECT_FALSE(connection.isOpen());
     }
+}
+
+// A server behind a slow link takes the stream steadily but never all of it at once, so a little
+// always waits to be sent: as long as it keeps taking data, the broadcast stays on air past the
+// stall bound.
+TEST(SourceConnection, AServerThatReadsSlowlyButSteadilyKeepsTheBroadcastOnAir) {
+    CaptureServer server;
+    ASSERT_TRUE(server.listening());
+    SourceConnection connection;
+    constexpr std::chrono::milliseconds kStallBound{500};
+    ASSERT_TRUE(
+        openAccepted(connection, requestTo(server.port()),
+                     {std::chrono::milliseconds(3000), std::chrono::milliseconds(1000), kStallBound}));
+    // The system's buffers of a slow link are small; loopback's would take seconds of this stream
+    // between two of the socket's steps.
+    auto* socket = connection.findChild<QTcpSocket*>();
+    ASSERT_NE(socket, nullptr);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
+    Reports reports(connection);
+    server.readSteadily(16 * 1024);
+
+    // Several stall checks' worth of the server's reading, the source a little ahead all along.
+    constexpr int kSteadyReads = 300;
+    constexpr qint64 kBacklog = 256 * 1024;
+    const QByteArray chunk(16 * 1024, 'x');
+    qint64 written = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (server.steadyReadCount() < kSteadyReads && reports.failures.isEmpty() &&
+           elapsed.elapsed() < 30000) {
+        while (written - connection.sentBytes() < kBacklog) {
+            writeText(connection, chunk);
+            written += chunk.size();
+        }
+        pumpEvents(5);
+    }
+    EXPECT_TRUE(reports.failures.isEmpty()) << reports.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_GE(server.steadyReadCount(), kSteadyReads);
+    connection.close();
 }
 
 TEST(SourceConnection, ConnectsOverIpv6ToABracketedAddress) {
