@@ -31,7 +31,9 @@ TEST(HotKeyCode, MapsQtKeysToVirtualKeysAndBack) {
         {Qt::Key_Space, Qt::NoModifier, 0x0020},
         {Qt::Key_Left, Qt::NoModifier, 0x0025},
         {Qt::Key_Down, Qt::AltModifier, 0x8028},
+        {Qt::Key_0, Qt::KeypadModifier, 0x0060},
         {Qt::Key_3, Qt::KeypadModifier, 0x0063},
+        {Qt::Key_9, Qt::KeypadModifier, 0x0069},
         {Qt::Key_Slash, Qt::KeypadModifier, 0x006F},
         {Qt::Key_Return, Qt::NoModifier, 0x000D},
         {Qt::Key_Comma, Qt::NoModifier, 0x00BC},
@@ -82,16 +84,36 @@ TEST(SoundBoardFile, NameLongerThanTheFieldIsStoredEmptyNeverCutShort) {
 }
 
 TEST(SoundBoardFile, RoundTripThroughTheIniKeepsEveryPadAndTheSwitch) {
+    // The hot keys as the board's key boxes take them: the keypad's ends among them.
+    const QKeyCombination keys[SoundBoardFile::PadCount] = {
+        Qt::Key_A,
+        Qt::KeypadModifier | Qt::Key_0,
+        Qt::KeypadModifier | Qt::Key_9,
+        Qt::ControlModifier | Qt::Key_F12,
+        Qt::Key_9,
+        Qt::AltModifier | Qt::KeypadModifier | Qt::Key_5,
+        Qt::ShiftModifier | Qt::Key_Left,
+        Qt::Key_Comma,
+        Qt::Key_Space,
+        Qt::KeypadModifier | Qt::Key_Slash,
+    };
     SoundBoardFile file;
-    for (int i = 0; i < SoundBoardFile::PadCount; ++i)
-        file.pads[static_cast<std::size_t>(i)] = SoundPadRecord{
-            static_cast<HotKeyCode>(0x41 + i), QStringLiteral("dir/jingle%1.wav").arg(i), i * 10};
+    for (int i = 0; i < SoundBoardFile::PadCount; ++i) {
+        const QKeyCombination key = keys[i];
+        file.pads[static_cast<std::size_t>(i)] =
+            SoundPadRecord{hotKeyFromQt(key.key(), key.keyboardModifiers()),
+                           QStringLiteral("dir/jingle%1.wav").arg(i), i * 10};
+    }
     file.useHotKey = true;
     IniFile ini;
     file.write(ini);
     EXPECT_TRUE(ini.text().contains(QStringLiteral("[Sound]\r\n1=4100640069")));
     const SoundBoardFile back = SoundBoardFile::read(IniFile::fromText(ini.text()));
     EXPECT_EQ(back.pads, file.pads);
+    for (int i = 0; i < SoundBoardFile::PadCount; ++i) {
+        ASSERT_TRUE(back.pads[static_cast<std::size_t>(i)]) << "pad " << i + 1;
+        EXPECT_EQ(qtFromHotKey(back.pads[static_cast<std::size_t>(i)]->hotKey), keys[i]) << "pad " << i + 1;
+    }
     EXPECT_TRUE(back.useHotKey);
 }
 
