@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace velmaru;
 using namespace std::chrono_literals;
 using velmaru::test::IcecastRig;
@@ -180,5 +182,37 @@ TEST_F(TitleSenderTest, NoRequestLeavesUnlessOnAirForReal) {
     updateToLocalServer();
     title = QStringLiteral("t");
     EXPECT_EQ(requestsAfterSend(), 1);
+    session->stop();
+}
+
+// An update asked for while one is under way is dropped, not queued: a slow server hears the one
+// under way and then the next one asked for after it has ended, nothing in between.
+TEST_F(TitleSenderTest, AnUpdateAskedForWhileOneIsUnderWayIsDropped) {
+    std::atomic<bool> answerNow{false};
+    LocalHttpServer server([&](const auto&) {
+        // Slow: each answer waits until the test lets it go.
+        waitUntil([&] { return answerNow.load(); }, velmaru::test::kWaitTimeout,
+                  velmaru::test::WhileWaiting::HoldEvents);
+        return velmaru::test::HttpResponse{};
+    });
+    ASSERT_TRUE(goOnAir(ServerTypeIcecast, QStringLiteral("/busy")));
+    updateFields.DServer = QStringLiteral("127.0.0.1");
+    updateFields.DPort = server.port();
+
+    title = QStringLiteral("first-title");
+    sender->SendMeta();
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    title = QStringLiteral("second-title");
+    sender->SendMeta();
+    answerNow = true;
+    ASSERT_TRUE(waitUntil([&] { return !sender->running(); }));
+
+    title = QStringLiteral("third-title");
+    sender->SendMeta();
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() >= 2 && !sender->running(); }));
+    const QList<velmaru::test::HttpRequestSeen> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[0].target.contains("song=first-title")) << requests[0].target.toStdString();
+    EXPECT_TRUE(requests[1].target.contains("song=third-title")) << requests[1].target.toStdString();
     session->stop();
 }
