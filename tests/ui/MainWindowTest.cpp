@@ -53,6 +53,15 @@ protected:
         for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
             QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
         prepareFolder();
+        startWindow();
+        if (HasFatalFailure())
+            return;
+        // The texts the window shows come from the shipped catalogue.
+        ASSERT_FALSE(message(u"MSG_CONFIRM_EXIT").isEmpty());
+    }
+
+    // A window on the program folder, its questions answered by the test, shown and docked.
+    void startWindow() {
         window = std::make_unique<MainWindow>(folder.path());
         window->setOpenUrl([this](const QUrl& url) { opened << url; });
         window->setAskButtons([this](const QString&, const QString& text, QMessageBox::StandardButtons) {
@@ -181,7 +190,7 @@ TEST_F(MainWindowTest, AnsweringNoKeepsTheProgramRunning) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->StreamEndSign());
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_FALSE(questions.first().isEmpty()); // MSG_CONFIRM_EXIT from the shipped catalogue
+    EXPECT_EQ(questions.first(), message(u"MSG_CONFIRM_EXIT"));
 
     answer = true;
     EXPECT_TRUE(window->close());
@@ -282,7 +291,7 @@ TEST_F(MainWindowTest, SaveNowWritesTheSettingsAndSaysSo) {
     ASSERT_FALSE(QFile::exists(folder.filePath(QStringLiteral("settings.ini"))));
     control<QPushButton>(window->pageForm(9), "BitBtn1")->click();
     ASSERT_EQ(notices.size(), 1);
-    EXPECT_FALSE(notices.first().isEmpty()); // MSG_SAVE_COMPLETE
+    EXPECT_EQ(notices.first(), message(u"MSG_SAVE_COMPLETE"));
     IniFile saved;
     ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
     EXPECT_EQ(saved.readInteger(QStringLiteral("Server"), QStringLiteral("Port"), 0), 8321);
