@@ -7,6 +7,7 @@
 #include "core/MessageCatalogue.h"
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
+#include "services/VersionChecker.h"
 #include "support/Controls.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScopedServices.h"
@@ -36,6 +37,7 @@
 #include <QTreeWidget>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 
 using namespace velmaru;
@@ -63,6 +65,10 @@ protected:
     // A window on the program folder, its questions answered by the test, shown and docked.
     void startWindow() {
         window = std::make_unique<MainWindow>(folder.path());
+        // A check begun while the window was made still runs: its end reaches the window only
+        // through the event loop.
+        const auto* versionCheck = window->findChild<VersionChecker*>();
+        checkedAtStart = versionCheck && versionCheck->running();
         window->setOpenUrl([this](const QUrl& url) { opened << url; });
         window->setAskButtons([this](const QString&, const QString& text, QMessageBox::StandardButtons) {
             buttonQuestions << text;
@@ -94,6 +100,7 @@ protected:
     QStringList questions;
     QList<QMessageBox::Icon> icons;
     bool answer = false;
+    bool checkedAtStart = false; // the last window began a version check as it started
 };
 
 } // namespace
@@ -346,6 +353,39 @@ TEST_F(MainWindowVersionTest, CancelStopsTheStartUpCheckAndYesOpensTheDownloadPa
     IniFile saved;
     ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
     EXPECT_EQ(saved.value(QStringLiteral("ETC"), QStringLiteral("NotVerCheck")), QStringLiteral("1"));
+}
+
+// Cancel turns the check at start-up off for every later start, until a check from the menu is
+// answered No.
+TEST_F(MainWindowVersionTest, CancelStopsTheStartUpCheckUntilACheckFromTheMenuIsAnsweredNo) {
+    ASSERT_TRUE(checkedAtStart);
+    ASSERT_TRUE(waitUntil([&] { return buttonQuestions.size() == 1; })); // answered Cancel
+    const struct {
+        const char* before;
+        std::optional<QMessageBox::StandardButton> menuCheckAnswer;
+        bool checksAtStart;
+    } restarts[] = {
+        {"Cancel at start-up", std::nullopt, false},
+        {"Yes to a check from the menu", QMessageBox::Yes, false},
+        {"No to a check from the menu", QMessageBox::No, true},
+    };
+    for (const auto& restart : restarts) {
+        SCOPED_TRACE(restart.before);
+        if (restart.menuCheckAnswer) {
+            buttonAnswer = *restart.menuCheckAnswer;
+            const qsizetype asked = buttonQuestions.size();
+            window->checkVersion(true);
+            ASSERT_TRUE(waitUntil([&] { return buttonQuestions.size() == asked + 1; }));
+        }
+        answer = true; // the exit question
+        ASSERT_TRUE(window->close());
+        window.reset();
+        startWindow();
+        EXPECT_EQ(checkedAtStart, restart.checksAtStart);
+    }
+    // The check at start-up is back, and asks.
+    buttonAnswer = QMessageBox::Cancel;
+    EXPECT_TRUE(waitUntil([&] { return buttonQuestions.size() == 4; }));
 }
 
 TEST_F(MainWindowTest, TheCongestionCheckFillsTheGeneralPagesServerAndPort) {
