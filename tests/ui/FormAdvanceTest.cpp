@@ -7,6 +7,7 @@
 #include "ui/FormEffect.h"
 #include "ui/FormInternal.h"
 #include "ui/FormTool.h"
+#include "ui/LiveMuteLink.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -189,7 +190,7 @@ TEST_F(FormAdvanceTest, ReconnectionAndScheduleAreWhatThePageShows) {
     EXPECT_EQ(schedule.end.at, QDateTime(QDate(2030, 1, 3), QTime(0, 0, 5)));
 }
 
-// The three live-mute buttons, connected as the main window connects them.
+// The three live-mute buttons, linked as the main window links them.
 TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
     AudioRuntime runtime;
     MixerControls& controls = runtime.controls();
@@ -202,12 +203,7 @@ TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
     } pages[] = {{&advance, control<QToolButton>(&advance, "SpeedLiveMute")},
                  {&internal, control<QToolButton>(&internal, "SpeedLiveMute")},
                  {&effect, control<QToolButton>(&effect, "SpeedLiveMute")}};
-    QObject::connect(&advance, &TFormAdvance::liveMuteToggled, &internal, &TFormInternal::setLiveMute);
-    QObject::connect(&advance, &TFormAdvance::liveMuteToggled, &effect, &TFormEffect::setLiveMute);
-    QObject::connect(&internal, &TFormInternal::liveMuteToggled, &advance, &TFormAdvance::setLiveMute);
-    QObject::connect(&internal, &TFormInternal::liveMuteToggled, &effect, &TFormEffect::setLiveMute);
-    QObject::connect(&effect, &TFormEffect::liveMuteToggled, &advance, &TFormAdvance::setLiveMute);
-    QObject::connect(&effect, &TFormEffect::liveMuteToggled, &internal, &TFormInternal::setLiveMute);
+    linkLiveMutes(advance, internal, effect);
     QSignalSpy fromAdvance(&advance, &TFormAdvance::liveMuteToggled);
     QSignalSpy fromInternal(&internal, &TFormInternal::liveMuteToggled);
     QSignalSpy fromEffect(&effect, &TFormEffect::liveMuteToggled);
