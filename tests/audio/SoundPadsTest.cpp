@@ -4,6 +4,7 @@
 #include "audio/SoundServer.h"
 #include "core/Levels.h"
 #include "support/PulseRigFixture.h"
+#include "support/WaitUntil.h"
 #include "support/WaveFile.h"
 
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <thread>
+#include <functional>
 #include <vector>
 
 using namespace velmaru;
@@ -23,6 +24,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::size_t kFrameBytes = 4;
+// 300 ms of the monitor's sound: a pad that plays unasked would be heard in it.
+constexpr std::size_t kHeardBeforePlay = 44100 * kFrameBytes * 3 / 10;
 
 // A pad whose left channel counts the frames, so every read tells where in the file it is.
 class PadSourceTest : public ::testing::Test {
@@ -115,6 +118,9 @@ TEST_F(SoundPadsOnTheRig, APadsWaveFileReachesTheOutputDevicesMonitor) {
 
     const SoundServer server;
     std::atomic<int> peak{0};
+    std::atomic<bool> awaitingPlay{false};
+    std::atomic<std::size_t> bytesBeforePlay{0};
+    std::atomic<int> loudestBeforePlay{0};
     std::atomic<bool> stopped{false};
     std::atomic<std::size_t> loudAfterStop{0}; // samples of both channels
     const auto capture =
@@ -128,6 +134,10 @@ TEST_F(SoundPadsOnTheRig, APadsWaveFileReachesTheOutputDevicesMonitor) {
                 loud += std::abs(static_cast<int>(sample)) > 1000 ? 1 : 0;
             }
             peak.store(loudest);
+            if (awaitingPlay.load()) { // only the capture thread writes these
+                bytesBeforePlay += bytes;
+                loudestBeforePlay = std::max(loudestBeforePlay.load(), loudest);
+            }
             if (stopped.load())
                 loudAfterStop += loud;
         });
@@ -135,24 +145,21 @@ TEST_F(SoundPadsOnTheRig, APadsWaveFileReachesTheOutputDevicesMonitor) {
     SoundPads pads(&server);
     ASSERT_TRUE(pads.load(3, path));
     pads.setVolume(3, 1.0);
+    awaitingPlay = true;
 
-    const auto waitForPeak = [&peak](auto wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + 8s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (wanted(peak.load()))
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        return test::waitUntil(condition, 8s, test::WhileWaiting::HoldEvents);
     };
-    // Loaded but not played: the monitor stays silent once its first blocks have arrived.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_LT(peak.load(), 100);
+    // Loaded but not played: what the monitor hears, once enough of it has arrived, is silence.
+    ASSERT_TRUE(waitFor([&] { return bytesBeforePlay.load() >= kHeardBeforePlay; }))
+        << "the monitor delivers nothing";
+    awaitingPlay = false;
+    EXPECT_LT(loudestBeforePlay.load(), 100);
     pads.play(3);
-    EXPECT_TRUE(waitForPeak([](int p) { return p > 15000; }));
+    EXPECT_TRUE(waitFor([&] { return peak.load() > 15000; }));
     stopped = true;
     pads.stop(3);
-    EXPECT_TRUE(waitForPeak([](int p) { return p < 100; }));
+    EXPECT_TRUE(waitFor([&] { return peak.load() < 100; }));
     EXPECT_FALSE(pads.playing(3));
     // The monitor still hears what the sink had rendered (~20 ms here); not the 150 ms queued.
     EXPECT_LT(static_cast<double>(loudAfterStop.load()) / 2 / 44.1, 60.0);
