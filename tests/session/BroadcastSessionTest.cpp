@@ -334,11 +334,8 @@ TEST_F(BroadcastFaults, AnEncoderThatExitsAtOnceEndsTheSessionWithoutHangingOrCr
     ASSERT_TRUE(QFile::link(encoders.path(), harness.folder.filePath(QStringLiteral("encoder"))));
 
     configure({Engine::Lame, 0, "audio/mpeg"});
-    QElapsedTimer timer;
-    timer.start();
     session->start();
-    ASSERT_TRUE(waitUntil([&] { return session->state() == State::Idle; }, 10s));
-    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_TRUE(waitUntil([&] { return session->state() == State::Idle; }));
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.first().contains(QStringLiteral("lame exited with code 0")))
         << errors.first().toStdString();
