@@ -54,8 +54,8 @@ private:
 
 // A TCP server on the loopback address only (127.0.0.1): each accepted connection is served by the
 // handler on a thread of its own, which the server joins. Beyond kMaxConnections, a new connection
-// waits in the listen queue until a connection being served has ended; handlers bound the time a
-// connection holds its place.
+// waits in the listen queue until one being served has ended, so handlers drop a client that does
+// not finish its request in time.
 class LoopbackServer {
 public:
     using Handler = std::function<void(LoopbackConnection&)>;
