@@ -3,6 +3,7 @@
 #include "core/MovingProcess.h"
 #include "core/ProgramFolder.h"
 #include "core/TextCodec.h"
+#include "support/WriteFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,7 @@ using namespace velmaru;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
+using test::writeFile;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);

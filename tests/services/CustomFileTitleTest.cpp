@@ -2,6 +2,7 @@
 // text file.
 #include "services/CustomFileTitle.h"
 #include "core/TextCodec.h"
+#include "support/WriteFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,11 +14,7 @@ using namespace velmaru;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
+using test::writeFile;
 
 } // namespace
 

@@ -117,25 +117,15 @@ TEST(VersionChecker, ReportsANewerVersionOrUpToDateOnlyWhenAskedFor) {
     QCoreApplication::processEvents();
     EXPECT_EQ(upToDate.count(), 1);
     EXPECT_EQ(found.count(), 1);
-}
 
-TEST(VersionChecker, IgnoresAFileLargerThanAVersionFileCanBe) {
-    const QByteArray file = "Version=1.50\r\nMSG=" + QByteArray(64 * 1024, 'x') + "\r\n";
-    test::LocalHttpServer server([&](const test::HttpRequestSeen&) {
-        test::HttpResponse response;
-        response.body = file;
-        return response;
-    });
-    const test::ScopedServiceConfig services{
-        test::servicesWithLocalHost(&ServiceConfig::MakerWebHost, server.port())};
-    VersionChecker checker;
-    QSignalSpy found(&checker, &VersionChecker::newVersionFound);
-    QSignalSpy upToDate(&checker, &VersionChecker::upToDate);
+    // Larger than a version file can be: ignored whole, however new the version it names.
+    status = 200;
+    file = "Version=1.50\r\nMSG=" + QByteArray(64 * 1024, 'x') + "\r\n";
     checker.start(true);
-    ASSERT_TRUE(test::waitUntil([&] { return !checker.running() && server.requests().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !checker.running() && server.requests().size() == 5; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(found.count(), 0);
-    EXPECT_EQ(upToDate.count(), 0);
+    EXPECT_EQ(upToDate.count(), 1);
+    EXPECT_EQ(found.count(), 1);
 }
 
 TEST(VersionChecker, GoingAwayMidRequestNeitherWaitsForTheServerNorReports) {
