@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,7 +136,10 @@ bool LoopbackConnection::peerGone() {
     return closed();
 }
 
-LoopbackServer::LoopbackServer(quint16 port, Handler handler) : FHandler(std::move(handler)) {
+LoopbackServer::LoopbackServer(quint16 port, Handler handler)
+    : FHandler(std::move(handler)), FPlaceFreed(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (FPlaceFreed < 0)
+        return;
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         return;
@@ -160,6 +164,8 @@ LoopbackServer::LoopbackServer(quint16 port, Handler handler) : FHandler(std::mo
 
 LoopbackServer::~LoopbackServer() {
     stop();
+    if (FPlaceFreed >= 0)
+        ::close(FPlaceFreed);
 }
 
 void LoopbackServer::stop() {
@@ -184,14 +190,17 @@ void LoopbackServer::closeConnections() {
 
 void LoopbackServer::acceptLoop() {
     while (!FStopping.load(std::memory_order_acquire)) {
-        // A connection beyond the limit is not refused: it is taken as soon as a place is free.
-        if (!hasFreePlace()) {
-            std::this_thread::sleep_for(kSlice);
-            continue;
-        }
-        pollfd watched{FListener, POLLIN, 0};
+        // A connection beyond the limit is not refused: while every place is taken the loop waits for
+        // a served connection to end, and the next one is taken from the listen queue then.
+        const bool full = !hasFreePlace();
+        pollfd watched{full ? FPlaceFreed : FListener, POLLIN, 0};
         if (::poll(&watched, 1, static_cast<int>(kSlice.count() * 10)) <= 0)
             continue;
+        if (full) {
+            eventfd_t ended = 0;
+            ::eventfd_read(FPlaceFreed, &ended);
+            continue;
+        }
         const int socket = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (socket >= 0)
             serve(socket);
@@ -222,6 +231,7 @@ void LoopbackServer::serve(int socket) {
         // The peer sees the end now; the descriptor goes when the thread is joined.
         served.connection->abort();
         served.finished.store(true, std::memory_order_release);
+        ::eventfd_write(FPlaceFreed, 1);
     });
 }
 

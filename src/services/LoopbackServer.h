@@ -87,6 +87,8 @@ private:
 
     Handler FHandler;
     int FListener = -1;
+    // Signalled by each served connection's thread as it ends: the accept loop waits on it while full.
+    int FPlaceFreed = -1;
     std::atomic<bool> FStopping{false};
     std::mutex FMutex; // FServed
     std::list<Served> FServed;
