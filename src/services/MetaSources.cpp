@@ -24,17 +24,18 @@ MetaSources::MetaSources(QObject* parent)
       FWindowTitleOf([titles = X11WindowTitles()](const QString& windowClass, const CancelToken& cancel) {
           return titles.titleOf(windowClass, cancel);
       }),
-      FFetch(std::make_unique<UrlTextFetch>()), FLookup(std::make_unique<TitleLookup>()) {
+      FFetch(std::make_unique<TitleLookup>(QStringLiteral("title fetch"))),
+      FLookup(std::make_unique<TitleLookup>(QStringLiteral("title lookup"))) {
     setClock([] { return QDateTime::currentDateTime(); });
-    connect(FFetch.get(), &UrlTextFetch::ended, this, [this](const std::optional<QString>& text) {
+    connect(FFetch.get(), &TitleLookup::ended, this, [this](const std::optional<QString>& text) {
         // A failed fetch leaves the last text standing.
         if (text)
             GotText = *text;
         FFetchArrived = true;
         Q_EMIT arrived();
     });
-    connect(FLookup.get(), &TitleLookup::ended, this, [this](const QString& title) {
-        FLookedUp = LookedUp{FLookupTarget, title};
+    connect(FLookup.get(), &TitleLookup::ended, this, [this](const std::optional<QString>& title) {
+        FLookedUp = LookedUp{FLookupTarget, title.value_or(QString())};
         Q_EMIT arrived();
     });
 }
@@ -106,9 +107,12 @@ std::optional<QString> MetaSources::lookUp(const LookupTarget& target,
         return std::nullopt;
     FLookupTarget = target;
     if (target.kind == CustomMetaSource::Kind::File) {
-        FLookup->start([path = target.name](const CancelToken&) { return customFileTitle(path); });
+        FLookup->start([path = target.name](const CancelToken&) -> std::optional<QString> {
+            return customFileTitle(path);
+        });
     } else {
-        FLookup->start([titleOf = FWindowTitleOf, windowClass = target.name](const CancelToken& cancel) {
+        FLookup->start([titleOf = FWindowTitleOf,
+                        windowClass = target.name](const CancelToken& cancel) -> std::optional<QString> {
             return titleOf(windowClass, cancel).value_or(QString());
         });
     }
@@ -121,7 +125,9 @@ QString MetaSources::urlTitle(const QString& currentTitle, bool newHalfMinute, b
     if (fetchArrived)
         return GotText;
     if (newHalfMinute)
-        FFetch->start(QUrl(FCustom.url.trimmed()).toEncoded());
+        FFetch->start([url = QUrl(FCustom.url.trimmed()).toEncoded()](const CancelToken& cancel) {
+            return fetchUrlText(url, cancel);
+        });
     return currentTitle;
 }
 

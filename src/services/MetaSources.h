@@ -16,7 +16,6 @@ namespace velmaru {
 
 class MprisNowPlaying;
 class TitleLookup;
-class UrlTextFetch;
 
 // The metadata sources of the Advance page, by index.
 enum class MetaSource : int { Internal = 0, Wmp = 1, Winamp = 2, ITunes = 3, Manual = 4, Custom = 5 };
@@ -121,7 +120,7 @@ private:
     WindowTitleOf FWindowTitleOf;
     Clock FClock;
     std::unique_ptr<MprisNowPlaying> FMediaPlayers;
-    std::unique_ptr<UrlTextFetch> FFetch;
+    std::unique_ptr<TitleLookup> FFetch; // the custom URL ("KThdComp2")
     // Last: destroying it joins a lookup under way before anything else goes.
     std::unique_ptr<TitleLookup> FLookup;
 };
