@@ -1,4 +1,4 @@
-#include "audio/IIRFilter.h"
+#include "audio/relay/IIRFilter.h"
 
 #include "core/AudioBlock.h"
 

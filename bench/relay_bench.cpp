@@ -1,10 +1,10 @@
 // The relay thread's block procedure on one 100 ms block (17,640 bytes) with all four sources
 // active, and one meter cycle with both 4096-point spectra. Figures, not pass/fail.
-#include "audio/MeterThread.h"
-#include "audio/MixerStream.h"
-#include "audio/RelayMixer.h"
-#include "audio/ScopeFrame.h"
-#include "audio/ThreadSyncs.h"
+#include "audio/graph/MixerStream.h"
+#include "audio/meters/MeterThread.h"
+#include "audio/meters/ScopeFrame.h"
+#include "audio/relay/RelayMixer.h"
+#include "audio/relay/ThreadSyncs.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
-#include "audio/MixerStream.h"
-#include "audio/PushStream.h"
+#include "audio/graph/MixerStream.h"
+#include "audio/graph/PushStream.h"
 
 #include "core/AudioBlock.h"
 

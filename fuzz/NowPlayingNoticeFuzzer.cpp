@@ -1,5 +1,5 @@
 // Now-playing notices come from any program of the user's: the bytes are a UTF-16 text of any shape.
-#include "services/NowPlayingNotice.h"
+#include "services/titles/NowPlayingNotice.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The directory's server list as any server could send it.
 #include "core/TextCodec.h"
-#include "services/ServerList.h"
+#include "services/listeners/ServerList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // A SHOUTcast server's status page as any server could send it.
-#include "services/ShoutcastStats.h"
+#include "services/listeners/ShoutcastStats.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The directory's statistics list as any server could send it: plain, gzip or zlib.
-#include "services/StatisticsList.h"
+#include "services/listeners/StatisticsList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "ui/DialogException.h"
-#include "ui/DialogSplash.h"
 #include "ui/MainWindow.h"
 #include "ui/VelmaruApplication.h"
+#include "ui/dialogs/DialogException.h"
+#include "ui/dialogs/DialogSplash.h"
 
 #include <memory>
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "audio/AudioGraph.h"
-#include "audio/IIRFilter.h"
-#include "audio/LiveEffects.h"
-#include "audio/MeterThread.h"
-#include "audio/MixerControls.h"
-#include "audio/RelayMixer.h"
-#include "audio/RelayThread.h"
-#include "audio/SoundFilterSlot.h"
-#include "audio/SoundPads.h"
-#include "audio/SyncState.h"
-#include "audio/TestTone.h"
-#include "audio/ThreadSyncs.h"
+#include "audio/effects/LiveEffects.h"
+#include "audio/graph/AudioGraph.h"
+#include "audio/graph/TestTone.h"
+#include "audio/meters/MeterThread.h"
+#include "audio/pads/SoundPads.h"
+#include "audio/relay/IIRFilter.h"
+#include "audio/relay/MixerControls.h"
+#include "audio/relay/RelayMixer.h"
+#include "audio/relay/RelayThread.h"
+#include "audio/relay/SoundFilterSlot.h"
+#include "audio/relay/SyncState.h"
+#include "audio/relay/ThreadSyncs.h"
 
 #include <QStringList>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/EncoderOutput.h"
+#include "audio/relay/EncoderOutput.h"
 #include "encoding/EncoderProcess.h"
 #include "encoding/WaveRecording.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/PushStream.h"
+#include "audio/graph/PushStream.h"
 
 #include <QString>
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "session/BroadcastSession.h"
 
 #include "audio/AudioRuntime.h"
-#include "audio/MessageNumbers.h"
-#include "audio/SanitizerHandOff.h"
-#include "audio/ThreadSyncs.h"
+#include "audio/relay/MessageNumbers.h"
+#include "audio/relay/SanitizerHandOff.h"
+#include "audio/relay/ThreadSyncs.h"
 #include "core/EncoderDetection.h"
 #include "core/Errors.h"
 #include "core/MessageCatalogue.h"

@@ -95,7 +95,7 @@ public:
     bool onAir() const;
     // The broadcast under way (connecting, on air or counting down) was started in the offline test
     // mode: nothing may be sent to the real server or the directory meanwhile.
-    bool offlineTest() const { return FOffline && FState != State::Idle; }
+    bool offlineMode() const { return FOffline && FState != State::Idle; }
     // The header pages of the running Ogg stream once the encoder has made them all, else empty.
     // Safe on any thread from offlineTestStarting() to offlineTestEnded(): the capture is made before
     // the first and replaced only at the next start.

@@ -8,31 +8,31 @@
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "core/SettingsFile.h"
-#include "services/ListenerMonitor.h"
-#include "services/TitleSender.h"
-#include "ui/DialogACMMP3.h"
-#include "ui/DialogController.h"
-#include "ui/DialogDataFlow.h"
-#include "ui/DialogException.h"
-#include "ui/DialogJam.h"
-#include "ui/DialogOffline.h"
-#include "ui/DialogReconnect.h"
-#include "ui/FormAdvance.h"
-#include "ui/FormEffect.h"
-#include "ui/FormGeneral.h"
-#include "ui/FormGraph.h"
-#include "ui/FormInternal.h"
-#include "ui/FormMonitor.h"
-#include "ui/FormPanel.h"
-#include "ui/FormSound.h"
-#include "ui/FormStream.h"
-#include "ui/FormTool.h"
-#include "ui/LiveMuteLink.h"
-#include "ui/LoadingForm.h"
-#include "ui/MusicGauge.h"
-#include "ui/PageForm.h"
-#include "ui/PageList.h"
-#include "ui/SaveFailureNotice.h"
+#include "services/listeners/ListenerMonitor.h"
+#include "services/titles/TitleSender.h"
+#include "ui/dialogs/DialogACMMP3.h"
+#include "ui/dialogs/DialogController.h"
+#include "ui/dialogs/DialogDataFlow.h"
+#include "ui/dialogs/DialogException.h"
+#include "ui/dialogs/DialogJam.h"
+#include "ui/dialogs/DialogOffline.h"
+#include "ui/dialogs/DialogReconnect.h"
+#include "ui/dialogs/SaveFailureNotice.h"
+#include "ui/pages/FormAdvance.h"
+#include "ui/pages/FormEffect.h"
+#include "ui/pages/FormGeneral.h"
+#include "ui/pages/FormGraph.h"
+#include "ui/pages/FormInternal.h"
+#include "ui/pages/FormMonitor.h"
+#include "ui/pages/FormPanel.h"
+#include "ui/pages/FormSound.h"
+#include "ui/pages/FormStream.h"
+#include "ui/pages/FormTool.h"
+#include "ui/pages/LiveMuteLink.h"
+#include "ui/pages/PageForm.h"
+#include "ui/pages/PageList.h"
+#include "ui/widgets/LoadingForm.h"
+#include "ui/widgets/MusicGauge.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -147,7 +147,7 @@ void MainWindow::createPages() {
         MonitorSessionView view;
         if (FSession) {
             view.onAir = FSession->onAir();
-            view.offlineTest = FSession->offlineTest();
+            view.offlineMode = FSession->offlineMode();
             view.fields = FSession->broadcastFields();
             view.startTime = FSession->broadcastStartTime();
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/MeterThread.h"
-#include "audio/ScopeFrame.h"
+#include "audio/meters/MeterThread.h"
+#include "audio/meters/ScopeFrame.h"
 #include "core/ListFiles.h"
 #include "core/Settings.h"
 #include "session/BroadcastSession.h"

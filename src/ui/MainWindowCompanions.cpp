@@ -3,11 +3,11 @@
 #include "ui/MainWindow.h"
 
 #include "core/MessageCatalogue.h"
-#include "services/ListenerMonitor.h"
-#include "services/TweetComposer.h"
-#include "services/VersionChecker.h"
-#include "ui/DialogSendMsg.h"
-#include "ui/FormGeneral.h"
+#include "services/listeners/ListenerMonitor.h"
+#include "services/maker/TweetComposer.h"
+#include "services/maker/VersionChecker.h"
+#include "ui/dialogs/DialogSendMsg.h"
+#include "ui/pages/FormGeneral.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
 #include "ui/MainWindow.h"
 
 #include "core/ServiceConfig.h"
-#include "ui/Artwork.h"
-#include "ui/DialogController.h"
-#include "ui/DialogDataFlow.h"
-#include "ui/DialogSplash.h"
-#include "ui/FormGeneral.h"
-#include "ui/FormPanel.h"
-#include "ui/MusicGauge.h"
-#include "ui/PageForm.h"
-#include "ui/PageList.h"
+#include "ui/dialogs/DialogController.h"
+#include "ui/dialogs/DialogDataFlow.h"
+#include "ui/dialogs/DialogSplash.h"
+#include "ui/pages/FormGeneral.h"
+#include "ui/pages/FormPanel.h"
+#include "ui/pages/PageForm.h"
+#include "ui/pages/PageList.h"
+#include "ui/widgets/Artwork.h"
+#include "ui/widgets/MusicGauge.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/EffectChain.h"
+#include "audio/effects/EffectChain.h"
 
 #include <numbers>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/EffectChain.h"
 #include "audio/effects/DelayLine.h"
+#include "audio/effects/EffectChain.h"
 
 #include <array>
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "audio/relay/MemoryQueue.h"
+#include "core/EncodedSink.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace velmaru {
+
+// One block of the final mix waiting for the meter thread, with how much of it was taken.
+struct MeterBlock {
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
+// The main thread's objects that the sync hub's handlers update. Only the hub's handlers (main
+// thread) touch them, except SyncCounter, which the relay thread raises and the hub lowers.
+struct TSyncState {
+    static constexpr std::size_t kRecordingDataBytes = 1024 * 1024;
+    static constexpr std::size_t kMeterQueueBlocks = 3;
+
+    // Recent blocks of the final mix, oldest first, for the meter thread.
+    std::deque<MeterBlock> MeterQueue;
+    // Sound received from the voice-chat bridge.
+    TMemoryQueue VoiceChatQueue{100};
+    TMemoryQueue LiveQueue;
+    // The last block copied for the setup wizard's display.
+    std::vector<std::uint8_t> RecordingData = std::vector<std::uint8_t>(kRecordingDataBytes);
+    int RecordingDataBytes = 0;
+    // Levels of the live, voice-chat and loopback feeds in sample units scaled by their faders.
+    double AboutLive = 0.0;
+    double AboutVoiceChat = 0.0;
+    double AboutLoopback = 0.0;
+    // Relay blocks processed but not yet acknowledged by the hub.
+    std::atomic<int> SyncCounter{0};
+    // Where encoded bytes go: the stream recording and the server connection (not owned; none
+    // while closed).
+    EncodedSink* Mp3Log = nullptr;
+    EncodedSink* ServerConnection = nullptr;
+};
+
+} // namespace velmaru

@@ -1,0 +1,235 @@
+#include "audio/relay/ThreadSyncs.h"
+
+#include "audio/relay/MessageNumbers.h"
+#include "audio/relay/SanitizerHandOff.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+namespace velmaru {
+namespace {
+
+const QEvent::Type kHubEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// One or more messages of one sender, handled one after another in the order they were added.
+class HubEvent : public QEvent {
+public:
+    explicit HubEvent(std::vector<TThreadSyncs::Message> messages)
+        : QEvent(kHubEventType), Messages(std::move(messages)) {}
+    std::vector<TThreadSyncs::Message> Messages;
+};
+
+// The one hub, and how many posters are between reading it and handing it their event: the hub's
+// destructor waits for them, so no event is ever posted to a freed hub.
+std::atomic<TThreadSyncs*> activeHub{nullptr};
+std::atomic<int> postersInFlight{0};
+
+// Largest absolute value of samples[first], samples[first + stride], ... below count.
+int peakOf(const std::int16_t* samples, std::size_t count, std::size_t first, std::size_t stride) {
+    int peak = 0;
+    for (std::size_t i = first; i < count; i += stride)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+}
+
+} // namespace
+
+TThreadSyncs::TThreadSyncs(TSyncState& state, const MixerControls& controls, Showing internalPageShowing,
+                           ErrorReport errorProc)
+    : FState(state), FControls(controls), FInternalPageShowing(std::move(internalPageShowing)),
+      FErrorProc(std::move(errorProc)) {
+    activeHub.store(this);
+}
+
+TThreadSyncs::~TThreadSyncs() {
+    activeHub.store(nullptr);
+    while (postersInFlight.load() > 0)
+        std::this_thread::yield();
+    // QObject's destructor drops the events still queued for the hub; each frees its block.
+}
+
+// The batch being collected on this thread, if any: what the thread posts meanwhile joins it.
+static thread_local TThreadSyncs::Batch* openBatch = nullptr;
+
+bool TThreadSyncs::post(int message, HeapBlock block) {
+    if (openBatch) {
+        openBatch->add(message, std::move(block));
+        return activeHub.load() != nullptr;
+    }
+    std::vector<Message> messages;
+    messages.push_back({message, std::move(block)});
+    return postAll(std::move(messages));
+}
+
+bool TThreadSyncs::postAll(std::vector<Message> messages) {
+    postersInFlight.fetch_add(1);
+    TThreadSyncs* hub = activeHub.load();
+    if (hub && !messages.empty()) {
+        auto event = std::make_unique<HubEvent>(std::move(messages));
+        markHandedOff(event.get());
+        QCoreApplication::postEvent(hub, event.release());
+    }
+    postersInFlight.fetch_sub(1);
+    return hub != nullptr;
+}
+
+TThreadSyncs::Batch::Batch() {
+    if (!openBatch)
+        openBatch = this;
+}
+
+TThreadSyncs::Batch::~Batch() {
+    if (openBatch == this)
+        openBatch = nullptr;
+    post();
+}
+
+void TThreadSyncs::Batch::add(int message, HeapBlock block) {
+    FMessages.push_back({message, std::move(block)});
+}
+
+bool TThreadSyncs::Batch::post() {
+    return postAll(std::exchange(FMessages, {}));
+}
+
+void TThreadSyncs::sendQueueWrite(const void* data, int size) {
+    postersInFlight.fetch_add(1);
+    TThreadSyncs* hub = activeHub.load();
+    if (hub) {
+        if (QThread::currentThread() == hub->thread()) {
+            hub->QueueWrite(data, size);
+        } else {
+            // The sender's buffer goes to the main thread and back, ordered by Qt's queue and semaphore.
+            markHandedOff(hub);
+            QMetaObject::invokeMethod(
+                hub,
+                [hub, data, size] {
+                    takeHandedOff(hub);
+                    hub->QueueWrite(data, size);
+                    markHandedOff(hub);
+                },
+                Qt::BlockingQueuedConnection);
+            takeHandedOff(hub);
+        }
+    }
+    postersInFlight.fetch_sub(1);
+}
+
+bool TThreadSyncs::event(QEvent* e) {
+    takeHandedOff(e);
+    if (e->type() != kHubEventType)
+        return QObject::event(e);
+    for (Message& message : static_cast<HubEvent*>(e)->Messages)
+        dispatch(message.number, std::move(message.block));
+    return true;
+}
+
+void TThreadSyncs::deliverPosted() {
+    QCoreApplication::sendPostedEvents(this, kHubEventType);
+}
+
+void TThreadSyncs::dispatch(int message, HeapBlock block) {
+    switch (message) {
+    case msg::Mp3Encoding:
+        Mp3Encoding(block);
+        break;
+    case msg::MeterBuffer:
+        MeterBuffer(block);
+        break;
+    case msg::MeterBufferOfLive:
+        MeterBufferOfLive(block);
+        break;
+    case msg::MeterBufferOfVoiceChat:
+        MeterBufferOfVoiceChat(block);
+        break;
+    case msg::MeterBufferOfLoopback:
+        MeterBufferOfLoopback(block);
+        break;
+    case msg::LiveCopy:
+        LiveCopy(block);
+        break;
+    case msg::CountDown:
+        CountDown();
+        break;
+    default:
+        break;
+    }
+    // The block is released when it goes out of scope here, on every path.
+}
+
+void TThreadSyncs::Mp3Encoding(const HeapBlock& block) {
+    if (block.empty())
+        return;
+    try {
+        if (FState.Mp3Log && FState.Mp3Log->isOpen())
+            FState.Mp3Log->write(block.data(), block.size());
+        if (FState.ServerConnection && FState.ServerConnection->isOpen())
+            FState.ServerConnection->write(block.data(), block.size());
+    } catch (...) {
+        // The failed block is lost; the next one is handled normally.
+        if (FErrorProc)
+            FErrorProc(std::current_exception());
+    }
+}
+
+void TThreadSyncs::MeterBuffer(const HeapBlock& block) {
+    if (block.empty())
+        return;
+    auto& queue = FState.MeterQueue;
+    // A slow or hidden meter display must not make memory grow.
+    while (queue.size() >= TSyncState::kMeterQueueBlocks)
+        queue.pop_front();
+    queue.push_back({std::vector<std::uint8_t>(block.data(), block.data() + block.size()), 0});
+}
+
+void TThreadSyncs::MeterBufferOfLive(const HeapBlock& block) {
+    if (!FInternalPageShowing || !FInternalPageShowing())
+        return;
+    const std::size_t samples = block.size() / 4 * 2; // whole stereo frames
+    const int left = peakOf(block.samples(), samples, 0, 2);
+    const int right = peakOf(block.samples(), samples, 1, 2);
+    FState.AboutLive = (left + right) / 2.0 * -FControls.liveFader.load() / 1000.0;
+}
+
+void TThreadSyncs::MeterBufferOfVoiceChat(const HeapBlock& block) {
+    if (!FInternalPageShowing || !FInternalPageShowing())
+        return;
+    const int peak = peakOf(block.samples(), block.size() / 2, 0, 1);
+    FState.AboutVoiceChat = peak * -FControls.voiceChatFader.load() / 1000.0;
+}
+
+void TThreadSyncs::MeterBufferOfLoopback(const HeapBlock& block) {
+    if (!FInternalPageShowing || !FInternalPageShowing())
+        return;
+    const int peak = peakOf(block.samples(), block.size() / 2, 0, 1);
+    FState.AboutLoopback = peak * -FControls.loopbackFader.load() / 1000.0;
+}
+
+void TThreadSyncs::QueueWrite(const void* data, int size) {
+    if (data)
+        FState.VoiceChatQueue.Write(data, size);
+    else
+        FState.VoiceChatQueue.Clear();
+}
+
+void TThreadSyncs::LiveCopy(const HeapBlock& block) {
+    // Capture blocks are about 17 kB; anything beyond the 1 MiB display buffer is dropped.
+    const std::size_t bytes = std::min(block.size(), FState.RecordingData.size());
+    if (bytes == 0)
+        return;
+    std::memcpy(FState.RecordingData.data(), block.data(), bytes);
+    FState.RecordingDataBytes = static_cast<int>(bytes);
+}
+
+void TThreadSyncs::CountDown() {
+    FState.SyncCounter.fetch_sub(1);
+}
+
+} // namespace velmaru

@@ -1,0 +1,99 @@
+#include "ui/dialogs/DialogJam.h"
+
+#include "core/MessageCatalogue.h"
+#include "services/listeners/DirectoryRequests.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace velmaru {
+
+TDialogJam::TDialogJam(QWidget* parent)
+    : QDialog(parent), FNotice([this](const QString& text) {
+          QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, this);
+          box.exec();
+      }) {
+    setObjectName(QStringLiteral("DialogJam"));
+    setWindowTitle(QStringLiteral("トンラ混雑検出"));
+    buildControls();
+}
+
+void TDialogJam::buildControls() {
+    resize(560, 300);
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setHeaderLabels({QStringLiteral("サーバー"), QStringLiteral("ポート"),
+                                QStringLiteral("混雑度"), QStringLiteral("番組数"),
+                                QStringLiteral("リスナ数"), QStringLiteral("転送量"),
+                                QStringLiteral("ジャムグラフ")});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    BitInput = new QPushButton(QStringLiteral("選択項目を自動入力"), this);
+    BitInput->setObjectName(QStringLiteral("BitInput"));
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    connect(BitInput, &QPushButton::clicked, this, &TDialogJam::BitInputClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitInput);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListView1);
+    layout->addLayout(buttons);
+}
+
+void TDialogJam::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (std::exchange(FFetchStarted, true))
+        return;
+    ClearList();
+    // Written by the worker, read here once it has ended.
+    const auto fetched = std::make_shared<QList<TJamObject>>();
+    KThdComp1.setOnExecute([fetched, url = serverListUrl()](TKThdComp& worker) {
+        *fetched = fetchServerList(url, worker.cancelToken());
+    });
+    KThdComp1.setOnTerminate([this, fetched](TKThdComp&) { showFetched(std::move(*fetched)); });
+    KThdComp1.Start();
+}
+
+void TDialogJam::ClearList() {
+    ListView1->clear();
+    FJamList.clear();
+}
+
+void TDialogJam::showFetched(QList<TJamObject> entries) {
+    FJamList = std::move(entries);
+    for (const TJamObject& entry : FJamList)
+        new QTreeWidgetItem(ListView1, {entry.Server, QString::number(entry.Port), QString::number(entry.Jam),
+                                        QString::number(entry.Programs), QString::number(entry.Listeners),
+                                        QString::number(entry.Transfer), jamBar(entry.Jam)});
+}
+
+void TDialogJam::BitInputClick() {
+    const int row = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    if (row < 0 || row >= FJamList.size() || !ListView1->currentItem()->isSelected())
+        return;
+    const TJamObject& entry = FJamList[row];
+    if (entry.Jam == 0) {
+        FNotice(message(u"MSG_INPUTNG"));
+        return;
+    }
+    Q_EMIT serverChosen(entry.Server, entry.Port);
+    FNotice(message(u"MSG_INPUTOK"));
+}
+
+} // namespace velmaru

@@ -1,0 +1,259 @@
+#include "ui/pages/FormAdvance.h"
+
+#include "audio/relay/MixerControls.h"
+#include "core/Settings.h"
+#include "session/SessionInputs.h"
+#include "ui/dialogs/DialogCustomMetadata.h"
+#include "ui/widgets/MixingChannel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <limits>
+#include <tuple>
+#include <utility>
+
+namespace velmaru {
+namespace {
+
+constexpr int ReconnectSecondsAtStart = 10;
+constexpr int FullLevel = -1000; // 100 %
+constexpr int HalfLevel = -500;  // 50 %
+constexpr int ChannelWidth = 68;
+constexpr int MetaSourceRows = 3;
+constexpr int TitleTickMs = 1000;
+
+QCheckBox* makeCheck(QWidget* parent, const QString& objectName, const QString& caption, QRect geometry) {
+    return placeControl(new QCheckBox(caption, parent), objectName, geometry);
+}
+
+// A date picker and a time picker side by side, both at the moment the page is made.
+std::pair<QDateEdit*, QTimeEdit*> makeSchedule(QWidget* parent, const QString& dateName,
+                                               const QString& timeName, int y) {
+    const QDateTime now = QDateTime::currentDateTime();
+    auto* date = placeControl(new QDateEdit(now.date(), parent), dateName, QRect(26, y, 100, 22));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    auto* time = placeControl(new QTimeEdit(now.time(), parent), timeName, QRect(130, y, 78, 22));
+    time->setDisplayFormat(QStringLiteral("H:mm:ss"));
+    return {date, time};
+}
+
+} // namespace
+
+TFormAdvance::TFormAdvance(MixerControls& controls, QWidget* parent)
+    : TPageForm(QStringLiteral("FormAdvance"), QStringLiteral("アドバンス"), parent), FControls(controls) {
+    resize(524, 377);
+    buildAutoConnect();
+    buildMixing();
+    buildMetadata();
+    placeControl(new QPushButton(QStringLiteral("インスタント掲示板"), this), QStringLiteral("BitBBS"),
+                 QRect(4, 343, 216, 30));
+    connect(SpeedLiveMute, &QToolButton::toggled, this, &TFormAdvance::liveMuteToggled);
+}
+
+void TFormAdvance::buildAutoConnect() {
+    auto* group = placeControl(new QGroupBox(QStringLiteral("自動接続"), this),
+                               QStringLiteral("GroupAutoConnect"), QRect(4, 4, 216, 160));
+    CheckReconnect = makeCheck(group, QStringLiteral("CheckReconnect"), QStringLiteral("切れたら再接続"),
+                               QRect(8, 22, 118, 22));
+    SpinReconnect =
+        placeControl(new QSpinBox(group), QStringLiteral("SpinReconnect"), QRect(128, 22, 60, 22));
+    SpinReconnect->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    SpinReconnect->setValue(ReconnectSecondsAtStart);
+    placeControl(new QLabel(QStringLiteral("秒"), group), QStringLiteral("LabelReconnectUnit"),
+                 QRect(192, 22, 18, 22));
+
+    CheckAutoStart = makeCheck(group, QStringLiteral("CheckAutoStart"), QStringLiteral("自動放送（開始）"),
+                               QRect(8, 50, 200, 22));
+    std::tie(AutoStartDatePicker, AutoStartTimePicker) =
+        makeSchedule(group, QStringLiteral("AutoStartDatePicker"), QStringLiteral("AutoStartTimePicker"), 74);
+    CheckAutoEnd = makeCheck(group, QStringLiteral("CheckAutoEnd"), QStringLiteral("自動放送（終了）"),
+                             QRect(8, 102, 200, 22));
+    std::tie(AutoEndDatePicker, AutoEndTimePicker) =
+        makeSchedule(group, QStringLiteral("AutoEndDatePicker"), QStringLiteral("AutoEndTimePicker"), 126);
+}
+
+void TFormAdvance::buildMixing() {
+    auto* group = placeControl(new QGroupBox(QStringLiteral("ミキシング"), this),
+                               QStringLiteral("GroupMixing"), QRect(224, 4, 296, 369));
+    MixerControls& c = FControls;
+    const struct {
+        MixingChannelDesign design;
+        QSlider** fader;
+    } channels[] = {
+        {{QStringLiteral("VolumeLive"), QStringLiteral("BitLiveN"), QStringLiteral("EditLiveValue"),
+          QStringLiteral("SpeedLiveMute"), QStringLiteral("Live"), FullLevel, c.liveFader, c.liveMute, true},
+         &FLiveFader},
+        {{QStringLiteral("VolumePlayer"), QStringLiteral("BitPlayerN"), QStringLiteral("EditPlayerValue"),
+          QStringLiteral("SpeedPlayerMute"), QStringLiteral("Player"), HalfLevel, c.playerFader, c.playerMute,
+          true},
+         &FPlayerFader},
+        // The voice-chat link is not available, so its channel only shows where it would be.
+        {{QStringLiteral("VolumeSkype"), QStringLiteral("BitSkypeN"), QStringLiteral("EditSkypeValue"),
+          QStringLiteral("SpeedSkypeMute"), QStringLiteral("---"), HalfLevel, c.voiceChatFader,
+          c.voiceChatMute, false},
+         &FVoiceChatFader},
+        {{QStringLiteral("VolumeVMix"), QStringLiteral("BitVMixN"), QStringLiteral("EditVMixValue"),
+          QStringLiteral("SpeedVMixMute"), QStringLiteral("Virtual Mix"), HalfLevel, c.loopbackFader,
+          c.loopbackMute, true},
+         &FLoopbackFader},
+    };
+    int x = 6;
+    for (const auto& channel : channels) {
+        auto* strip = new TMixingChannel(channel.design, group);
+        strip->setGeometry(x, 22, ChannelWidth, 339);
+        x += ChannelWidth + 3;
+        *channel.fader = strip->slider();
+        if (channel.fader == &FLiveFader)
+            SpeedLiveMute = strip->muteButton();
+    }
+}
+
+void TFormAdvance::buildMetadata() {
+    auto* group = placeControl(new QGroupBox(QStringLiteral("メタデータ"), this),
+                               QStringLiteral("GroupMetadata"), QRect(4, 168, 216, 170));
+    auto* sourceGroup = placeControl(new QGroupBox(QStringLiteral("ソース"), group),
+                                     QStringLiteral("SelectMetaSource"), QRect(8, 20, 200, 82));
+    MetaSourceButtons = new QButtonGroup(sourceGroup);
+    const QString sources[] = {QStringLiteral("インターナル"), QStringLiteral("WMP"),
+                               QStringLiteral("Winamp"),       QStringLiteral("iTunes"),
+                               QStringLiteral("マニュアル"),   QStringLiteral("カスタム")};
+    int index = 0;
+    for (const QString& source : sources) {
+        // Two columns filled top to bottom, left column first.
+        const QRect cell(8 + (index / MetaSourceRows) * 96, 20 + (index % MetaSourceRows) * 19, 92, 19);
+        auto* item = placeControl(new QRadioButton(source, sourceGroup),
+                                  QStringLiteral("MetaSource%1").arg(index), cell);
+        MetaSourceButtons->addButton(item, index);
+        ++index;
+    }
+    setMetaSourceIndex(0);
+
+    EditMetaData = placeControl(new QLineEdit(group), QStringLiteral("EditMetaData"), QRect(8, 108, 200, 24));
+    // The box holds a whole title, however long: a cut one would differ from its source at every tick.
+    EditMetaData->setMaxLength(std::numeric_limits<int>::max());
+    ButtonSendMetaAuto =
+        placeControl(new QToolButton(group), QStringLiteral("ButtonSendMetaAuto"), QRect(8, 138, 56, 24));
+    ButtonSendMetaAuto->setText(QStringLiteral("自動"));
+    ButtonSendMetaAuto->setCheckable(true);
+    ButtonSendMetaAuto->setChecked(true);
+    // Sending the title now, and the custom source's dialog.
+    auto* sendNow = placeControl(new QPushButton(QStringLiteral("手動更新"), group),
+                                 QStringLiteral("Button2"), QRect(68, 138, 96, 24));
+    connect(sendNow, &QPushButton::clicked, this, &TFormAdvance::sendMetaRequested);
+    auto* custom = placeControl(new QPushButton(QStringLiteral("..."), group), QStringLiteral("Button1"),
+                                QRect(168, 138, 40, 24));
+    connect(custom, &QPushButton::clicked, this, &TFormAdvance::Button1Click);
+
+    DialogCustomMetadata = new TDialogCustomMetadata(this);
+    connect(DialogCustomMetadata, &QDialog::finished, this, [this] {
+        FTitleSources.setCustom(DialogCustomMetadata->source());
+        FTitleSources.setCustomDialogOpen(false);
+    });
+    FTitleTimer = new QTimer(this);
+    FTitleTimer->setObjectName(QStringLiteral("Timer1"));
+    FTitleTimer->setTimerType(Qt::PreciseTimer); // the custom URL is fetched at seconds 0 and 30
+    connect(FTitleTimer, &QTimer::timeout, this, &TFormAdvance::Timer1Timer);
+    // A fetched text or a player's new track shows at once.
+    connect(&FTitleSources, &MetaSources::arrived, this, &TFormAdvance::Timer1Timer);
+}
+
+void TFormAdvance::startTitleUpdates() {
+    FTitleTimer->start(TitleTickMs);
+}
+
+void TFormAdvance::stopTitleUpdates() {
+    FTitleTimer->stop();
+}
+
+QString TFormAdvance::metaTitle() const {
+    return EditMetaData->text();
+}
+
+bool TFormAdvance::autoSendMeta() const {
+    return ButtonSendMetaAuto->isChecked();
+}
+
+void TFormAdvance::Timer1Timer() {
+    const auto source = static_cast<MetaSource>(metaSourceIndex());
+    const QString text = FTitleSources.GetMetaInfo(source, EditMetaData->text());
+    // The manual source's box belongs to the user.
+    if (source == MetaSource::Manual || text == EditMetaData->text())
+        return;
+    EditMetaData->setText(text);
+    if (autoSendMeta())
+        Q_EMIT sendMetaRequested();
+}
+
+void TFormAdvance::Button1Click() {
+    // Modal, yet without a nested event loop: the title keeps following its source meanwhile.
+    FTitleSources.setCustomDialogOpen(true);
+    DialogCustomMetadata->setWindowModality(Qt::ApplicationModal);
+    DialogCustomMetadata->show();
+}
+
+void TFormAdvance::apply(const Settings& settings) {
+    CheckReconnect->setChecked(settings.reconnect.enabled);
+    SpinReconnect->setValue(settings.reconnect.seconds);
+    setMetaSourceIndex(settings.meta.source);
+    DialogCustomMetadata->apply(settings.meta);
+    FTitleSources.setCustom(DialogCustomMetadata->source());
+    // Whether automatic sending is offered at all, not whether it is on.
+    ButtonSendMetaAuto->setEnabled(settings.meta.autoSendEnabled);
+    const MixingSettings& mixing = settings.mixing;
+    FLiveFader->setValue(mixing.live);
+    FPlayerFader->setValue(mixing.player);
+    FVoiceChatFader->setValue(mixing.voiceChat);
+    FLoopbackFader->setValue(mixing.loopback);
+}
+
+void TFormAdvance::collect(Settings& settings) const {
+    settings.reconnect = reconnectPolicy();
+    settings.meta.source = metaSourceIndex();
+    settings.meta.autoSendEnabled = ButtonSendMetaAuto->isEnabled();
+    DialogCustomMetadata->collect(settings.meta);
+    settings.mixing = {FLiveFader->value(), FPlayerFader->value(), FVoiceChatFader->value(),
+                       FLoopbackFader->value()};
+}
+
+ReconnectSettings TFormAdvance::reconnectPolicy() const {
+    return {CheckReconnect->isChecked(), SpinReconnect->value()};
+}
+
+BroadcastSchedule TFormAdvance::schedule() const {
+    const auto moment = [](const QCheckBox* on, const QDateEdit* date, const QTimeEdit* time) {
+        const QTime t = time->time();
+        return ScheduledMoment{on->isChecked(),
+                               QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()))};
+    };
+    return {moment(CheckAutoStart, AutoStartDatePicker, AutoStartTimePicker),
+            moment(CheckAutoEnd, AutoEndDatePicker, AutoEndTimePicker)};
+}
+
+int TFormAdvance::metaSourceIndex() const {
+    return MetaSourceButtons->checkedId();
+}
+
+void TFormAdvance::setMetaSourceIndex(int index) {
+    if (QAbstractButton* item = MetaSourceButtons->button(index))
+        item->setChecked(true);
+}
+
+void TFormAdvance::setLiveMute(bool down) {
+    followMute(SpeedLiveMute, FControls.liveMute, down);
+}
+
+} // namespace velmaru
