@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(
-  cmake ninja-build g++ clang pkg-config clang-format ccache
+  cmake ninja-build g++ clang lld pkg-config clang-format ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libpulse-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
@@ -97,6 +97,14 @@ build() { # build dir, build type, target ("" for all), extra cmake args...
   cmake --build "$dir" ${target:+--target "$target"}
 }
 
+# A tree's tests, several at a time: most of them wait on sound servers, encoders and sockets rather
+# than on the processor. Those that share a fixed port or the program folder hold a lock in CTest.
+run_tests() { # build dir, extra ctest args...
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" --output-on-failure --parallel "$test_jobs" "$@"
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -116,10 +124,11 @@ case "${1:-}" in
     # libFuzzer: the parsers of what servers send, fuzzed briefly each round.
     build build-fuzz Debug fuzzers -DVELMARU_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
     status=0
-    ctest --test-dir build --output-on-failure || status=1
-    ctest --test-dir build-asan --output-on-failure -L 'unit|program' || status=1
-    ctest --test-dir build-tsan --output-on-failure || status=1
-    ctest --test-dir build-fuzz --output-on-failure -L fuzz || status=1
+    test_jobs=$((2 * $(nproc)))
+    run_tests build || status=1
+    run_tests build-asan -L 'unit|program' || status=1
+    run_tests build-tsan || status=1
+    run_tests build-fuzz -L fuzz || status=1
     exit $status
     ;;
   *)
