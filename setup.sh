@@ -97,12 +97,12 @@ build() { # build dir, build type, target ("" for all), extra cmake args...
   cmake --build "$dir" ${target:+--target "$target"}
 }
 
-# A tree's tests, several at a time: most of them wait on sound servers, encoders and sockets rather
-# than on the processor. Those that share a fixed port or the program folder hold a lock in CTest.
-run_tests() { # build dir, extra ctest args...
-  local dir=$1
-  shift
-  ctest --test-dir "$dir" --output-on-failure --parallel "$test_jobs" "$@"
+# A tree's tests, several at a time: they spend much of their time waiting on sound servers,
+# encoders and sockets. Those that share a fixed port or the program folder hold a lock in CTest.
+run_tests() { # build dir, tests at a time, extra ctest args...
+  local dir=$1 jobs=$2
+  shift 2
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" "$@"
 }
 
 case "${1:-}" in
@@ -118,17 +118,19 @@ case "${1:-}" in
   test)
     install_missing
     build build Release ""
+    # AddressSanitizer and UndefinedBehaviorSanitizer: the unit tests and the whole program.
     build build-asan Debug "" -DVELMARU_SANITIZE=ON
     # ThreadSanitizer: only the tests of the folders that run threads.
     build build-tsan Debug tsan_tests -DVELMARU_TSAN=ON
     # libFuzzer: the parsers of what servers send, fuzzed briefly each round.
     build build-fuzz Debug fuzzers -DVELMARU_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
     status=0
-    test_jobs=$((2 * $(nproc)))
-    run_tests build || status=1
-    run_tests build-asan -L 'unit|program' || status=1
-    run_tests build-tsan || status=1
-    run_tests build-fuzz -L fuzz || status=1
+    jobs=$((2 * $(nproc)))
+    run_tests build "$jobs" || status=1
+    run_tests build-asan "$jobs" -L 'unit|program' || status=1
+    run_tests build-tsan "$jobs" || status=1
+    # Each harness fuzzes for a fixed time, so each keeps a processor to itself.
+    run_tests build-fuzz "$(nproc)" -L fuzz || status=1
     exit $status
     ;;
   *)

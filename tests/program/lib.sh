@@ -3,12 +3,20 @@
 # and the exit through the menu. Every wait is bounded. Source it, then call start_display and
 # start_program; cleanup runs at exit.
 
+# The X server picks a free display number itself, so checks that run side by side (ctest -j, the
+# other build trees, other users) never share one.
 start_display() {
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb=$!
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+  DISPLAY=":$(head -n 1 "$number_file")"
+  export DISPLAY
+  rm -f "$number_file"
+  [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "Xvfb does not answer on $DISPLAY"
 }
 
 fail() {
