@@ -73,7 +73,7 @@ private:
     void buildMixing();
     void buildMetadata();
     void Timer1Timer();
-    void Button1Click();
+    void EditCustomSourceClick();
 
     // "自動接続"
     QCheckBox* CheckReconnect = nullptr;
