@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "app/Application.h"
 #include "core/ServiceConfig.h"
 #include "ui/dialogs/DialogController.h"
 #include "ui/dialogs/DialogDataFlow.h"
@@ -252,7 +253,7 @@ void MainWindow::MenuChangeFontClick() {
     if (!ok)
         return;
     ChangeFont(chosen);
-    FSettings.etc.font = recordFromFont(chosen);
+    FApp.settings().etc.font = recordFromFont(chosen);
 }
 
 QFont MainWindow::fontFromRecord(const FontRecord& record) {

@@ -1,4 +1,5 @@
 // The capture device list of the main window against a real sound server.
+#include "app/Application.h"
 #include "support/Controls.h"
 #include "support/PulseRigFixture.h"
 #include "support/WaitUntil.h"
@@ -26,7 +27,8 @@ TEST_F(DeviceListTest, TheReloadButtonRereadsTheDevicesAndKeepsTheChosenOne) {
     ASSERT_TRUE(folder.isValid());
     for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
         QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
-    MainWindow window(folder.path());
+    Application app(folder.path());
+    MainWindow window(app);
     window.setAskYesNo([](const QString&, const QString&, QMessageBox::Icon) { return true; });
     auto* devices = control<QComboBox>(&window, "DevCombo");
     auto* reload = control<QPushButton>(&window, "DevReloadButton");

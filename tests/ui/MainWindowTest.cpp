@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "app/Application.h"
 #include "audio/relay/MessageNumbers.h"
 #include "audio/relay/MixerControls.h"
 #include "audio/relay/SyncState.h"
@@ -64,11 +65,11 @@ protected:
 
     // A window on the program folder, its questions answered by the test, shown and docked.
     void startWindow() {
-        window = std::make_unique<MainWindow>(folder.path());
+        app = std::make_unique<Application>(folder.path());
+        window = std::make_unique<MainWindow>(*app);
         // A check begun while the window was made still runs: its end reaches the window only
         // through the event loop.
-        const auto* versionCheck = window->findChild<VersionChecker*>();
-        checkedAtStart = versionCheck && versionCheck->running();
+        checkedAtStart = app->versionChecker().running();
         window->setOpenUrl([this](const QUrl& url) { opened << url; });
         window->setAskButtons([this](const QString&, const QString& text, QMessageBox::StandardButtons) {
             buttonQuestions << text;
@@ -92,7 +93,16 @@ protected:
     // Runs before the window starts: a test's own files in the program folder.
     virtual void prepareFolder() {}
 
+    // Closes the window (already closed by a test, or never) before the program goes.
+    void closeProgram() {
+        window.reset();
+        app.reset();
+    }
+
+    void TearDown() override { closeProgram(); }
+
     QTemporaryDir folder;
+    std::unique_ptr<Application> app;
     std::unique_ptr<MainWindow> window;
     QList<QUrl> opened;
     QStringList buttonQuestions; // questions with buttons of their own
@@ -212,7 +222,7 @@ TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
     answer = true;
     ASSERT_TRUE(window->close());
     const QRect frame = window->frameGeometry();
-    window.reset();
+    closeProgram();
 
     IniFile saved;
     ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
@@ -222,7 +232,7 @@ TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
     EXPECT_EQ(saved.value(QStringLiteral("Form1"), QStringLiteral("Bottom")),
               QString::number(frame.bottom() + 1));
 
-    window = std::make_unique<MainWindow>(folder.path());
+    startWindow();
     EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8123);
 }
 
@@ -237,7 +247,7 @@ TEST_F(MainWindowTest, ExitHandlesTheQueuedAcknowledgementsAndWaitsForNoMore) {
 }
 
 TEST_F(MainWindowTest, ErrorsReachTheErrorWindow) {
-    window->ApplicationEvents1Exception(std::make_exception_ptr(std::runtime_error("接続できません")));
+    window->handleException(std::make_exception_ptr(std::runtime_error("接続できません")));
     TDialogException* dialog = window->errorWindow();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("エラー"));
@@ -379,7 +389,7 @@ TEST_F(MainWindowVersionTest, CancelStopsTheStartUpCheckUntilACheckFromTheMenuIs
         }
         answer = true; // the exit question
         ASSERT_TRUE(window->close());
-        window.reset();
+        closeProgram();
         startWindow();
         EXPECT_EQ(checkedAtStart, restart.checksAtStart);
     }

@@ -51,11 +51,11 @@ protected:
             return;
         sender = std::make_unique<TitleSender>(*session, [this] { return TitleUpdate{title, updateFields}; });
         // An offline start goes to the local test servers, as the main window's offline window runs them.
-        QObject::connect(session.get(), &BroadcastSession::offlineTestStarting, [this] {
+        QObject::connect(session.get(), &BroadcastSession::offlineModeStarting, [this] {
             offlineServers =
                 std::make_unique<OfflineMode>(nullptr, [s = session.get()] { return s->oggHeaderPages(); });
         });
-        QObject::connect(session.get(), &BroadcastSession::offlineTestEnded,
+        QObject::connect(session.get(), &BroadcastSession::offlineModeEnded,
                          [this] { offlineServers.reset(); });
 
         SessionFields& f = inputs.fields;
