@@ -8,7 +8,7 @@
 #include "services/titles/TitleFollower.h"
 #include "services/titles/TitleSender.h"
 #include "session/BroadcastSession.h"
-#include "support/PulseRigFixture.h"
+#include "support/BroadcastRigFixture.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -24,25 +24,12 @@ using State = BroadcastSession::State;
 
 namespace {
 
-class ApplicationTest : public velmaru::test::PulseRigFixture {
+class ApplicationTest : public velmaru::test::BroadcastRigFixture {
 protected:
-    static void SetUpTestSuite() {
-        PulseRigFixture::SetUpTestSuite();
-        if (IcecastRig::available() && !velmaru::test::kRigBreaksThreadSanitizer)
-            icecast = std::make_unique<IcecastRig>();
-    }
-    static void TearDownTestSuite() {
-        icecast.reset();
-        PulseRigFixture::TearDownTestSuite();
-    }
-
     void SetUp() override {
-        PulseRigFixture::SetUp();
+        BroadcastRigFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!icecast)
-            GTEST_SKIP() << "icecast2 is not installed";
-        ASSERT_TRUE(icecast->ready()) << icecast->log().toStdString();
         // A program folder of its own: the shipped data files and the built encoders.
         ASSERT_TRUE(folder.isValid());
         for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
@@ -69,7 +56,6 @@ protected:
         return in;
     }
 
-    static inline std::unique_ptr<IcecastRig> icecast;
     QTemporaryDir folder;
 };
 
