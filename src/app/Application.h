@@ -63,9 +63,9 @@ public:
 
     // Exit, first step: the broadcast is closed and no further block is processed.
     void beginShutdown();
-    // Exit: the title ticks and the offline mode end, the sound threads stop, the title update and
-    // the services' workers are cancelled and waited for; a pending settings migration then takes
-    // place. Runs once; the destructor runs it if nobody did.
+    // Exit: the title ticks and the offline mode end and the sound threads stop; a pending settings
+    // migration then takes place. Runs once; the destructor runs it if nobody did, then frees the
+    // services (cancelling and waiting for their workers), the session and the runtime, in that order.
     void shutdown();
 
 Q_SIGNALS:

@@ -9,10 +9,9 @@
 #include "services/titles/TitleSender.h"
 #include "session/BroadcastSession.h"
 #include "support/BroadcastRigFixture.h"
+#include "support/ProgramFolderCopy.h"
 #include "support/WaitUntil.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,13 +29,8 @@ protected:
         BroadcastRigFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // A program folder of its own: the shipped data files and the built encoders.
         ASSERT_TRUE(folder.isValid());
-        for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
-            ASSERT_TRUE(
-                QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name)));
-        ASSERT_TRUE(QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
-                                folder.filePath(QStringLiteral("encoder"))));
+        ASSERT_TRUE(velmaru::test::fillProgramFolder(folder.path(), true));
     }
 
     BroadcastInputs inputs() const {
