@@ -146,14 +146,19 @@ void MainWindow::buildControls() {
     connect(FPageList, &TPageList::pageChosen, FPageStack,
             [this](int index) { FPageStack->setCurrentIndex(index - 1); });
 
-    // Bottom rows: the listen address and the capture device.
-    labelPanel(client, "Panel1", QStringLiteral("放送URL »　"), QRect(152, 401, 177, 21));
+    // Bottom rows: the listen address and the capture device, each named by the panel beside it.
     EditCast = place(new QLineEdit(client), "EditCast", 335, 401, 524, 21);
     EditCast->setReadOnly(true);
-    labelPanel(client, "Panel2", QStringLiteral("入力サウンドデバイス »　"), QRect(152, 428, 177, 21));
+    labelPanel(client, "Panel1", QStringLiteral("放送URL »　"), QRect(152, 401, 177, 21))->setBuddy(EditCast);
     DevCombo = place(new QComboBox(client), "DevCombo", 335, 428, 377, 21);
+    labelPanel(client, "Panel2", QStringLiteral("入力サウンドデバイス »　"), QRect(152, 428, 177, 21))
+        ->setBuddy(DevCombo);
     DevReloadButton =
         place(new QPushButton(QStringLiteral("更新"), client), "DevReloadButton", 718, 427, 141, 23);
+    // Outside a dialog a push button takes Return only when told to; these do, so that the window is
+    // operated with Tab and Return alone.
+    for (QPushButton* button : {BitStart, BitFinal, SpeedRelief, BitFloat, DevReloadButton})
+        button->setAutoDefault(true);
     connect(DevReloadButton, &QPushButton::clicked, this, &MainWindow::DevReloadButtonClick);
     connect(DevCombo, &QComboBox::activated, this, &MainWindow::DevComboChange);
 

@@ -19,8 +19,12 @@
 #include "ui/pages/FormPanel.h"
 #include "ui/pages/PageForm.h"
 #include "ui/pages/PageList.h"
+#include "ui/widgets/HotKeyEdit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -28,6 +32,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -37,6 +43,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -422,4 +429,110 @@ TEST_F(MainWindowTest, TheCongestionCheckFillsTheGeneralPagesServerAndPort) {
               QStringLiteral("free.tonra.example"));
     EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8010);
     EXPECT_EQ(notices, QStringList{message(u"MSG_INPUTOK")});
+}
+
+namespace {
+
+// What a user can operate with the mouse in `window`, as it shows now: buttons, lists, boxes that
+// take input, sliders and whatever has a context menu. The parts of a compound control (a
+// drop-down's text box) go with it; what only shows a value (a read-only number box) is not operated.
+QList<QWidget*> operableControls(QWidget* window) {
+    QList<QWidget*> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled() ||
+            widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        bool part = false;
+        for (QWidget* above = widget->parentWidget(); above != window; above = above->parentWidget())
+            part = part || qobject_cast<QComboBox*>(above) || qobject_cast<QAbstractSpinBox*>(above);
+        const auto* box = qobject_cast<QLineEdit*>(widget);
+        const bool operable =
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+            qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+            qobject_cast<QAbstractItemView*>(widget) ||
+            (box && (!box->isReadOnly() || qobject_cast<THotKeyEdit*>(widget))) ||
+            (widget->contextMenuPolicy() == Qt::ActionsContextMenu && !widget->actions().isEmpty());
+        if (operable && !part && !qobject_cast<QScrollBar*>(widget))
+            controls << widget;
+    }
+    return controls;
+}
+
+// Tab enters a group of round buttons at its chosen one, and the arrow keys move within the group.
+QList<QWidget*> tabStopsOf(QWidget* control) {
+    auto* radio = qobject_cast<QRadioButton*>(control);
+    if (!radio || !radio->autoExclusive())
+        return {control};
+    QList<QWidget*> group;
+    if (radio->group()) {
+        for (QAbstractButton* member : radio->group()->buttons())
+            group << member;
+    } else {
+        for (QRadioButton* member :
+             radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            group << member;
+    }
+    return group;
+}
+
+} // namespace
+
+// The pages are chosen with the arrow keys in the page list, and from there Tab reaches every control
+// of the window and of the page shown.
+TEST_F(MainWindowTest, EveryControlOfEveryPageIsReachedWithTheKeyboard) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TPageList* list = window->pageList();
+    for (int page = 1; page <= MainWindow::kPageCount; ++page) {
+        list->setFocus();
+        if (page > 1)
+            QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(window->shownPage(), page);
+        QList<QWidget*> reached;
+        // Once round the window, back to the list; a bounded number of steps.
+        for (int steps = 0; steps < 1000 && (reached.isEmpty() || QApplication::focusWidget() != list);
+             ++steps) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        ASSERT_EQ(QApplication::focusWidget(), list) << "Tab did not come round on page " << page;
+        for (QWidget* control : operableControls(window.get())) {
+            const QList<QWidget*> stops = tabStopsOf(control);
+            const bool focused = std::any_of(reached.cbegin(), reached.cend(), [&stops](const QWidget* w) {
+                return std::any_of(stops.cbegin(), stops.cend(),
+                                   [w](const QWidget* stop) { return w == stop || stop->isAncestorOf(w); });
+            });
+            EXPECT_TRUE(focused) << "page " << page << ": " << control->metaObject()->className() << " "
+                                 << control->objectName().toStdString() << " is not reached with Tab";
+        }
+    }
+}
+
+// Return presses the focused button, whatever its kind, as Space does.
+TEST_F(MainWindowTest, ReturnPressesTheFocusedButton) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct {
+        int page; // 0: the main window's own
+        const char* name;
+        Qt::Key key;
+    } buttons[] = {
+        {0, "DevReloadButton", Qt::Key_Return},    // a push button of the window
+        {1, "MasterVolumeN", Qt::Key_Return},      // a push button of a page
+        {1, "MasterVolumeN", Qt::Key_Enter},       // the keypad's
+        {2, "ButtonSendMetaAuto", Qt::Key_Return}, // a latching tool button
+        {5, "CheckUseEq", Qt::Key_Return},         // a check box
+        {9, "SpeedBom1", Qt::Key_Return},          // a tool button
+    };
+    for (const auto& b : buttons) {
+        if (b.page > 0)
+            clickPageRow(b.page);
+        QWidget* root = b.page > 0 ? static_cast<QWidget*>(window->pageForm(b.page)) : window.get();
+        auto* button = control<QAbstractButton>(root, b.name);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button) << b.name;
+        QTest::keyClick(button, b.key, b.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(clicked.count(), 1) << b.name << " " << b.key;
+    }
 }

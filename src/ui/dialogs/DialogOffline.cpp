@@ -81,6 +81,7 @@ TDialogOffline::TDialogOffline(OfflineMode& offline, QWidget* parent)
     SpinQueue->setReadOnly(true);
     SpinQueue->setButtonSymbols(QAbstractSpinBox::NoButtons);
     SpinQueue->setRange(0, 1000000);
+    queueLabel->setBuddy(SpinQueue);
     BitPlay = button("BitPlay", QStringLiteral("Play"), false, this);
     BitStop = button("BitStop", QStringLiteral("Stop"), false, this);
     FPlayState = new QLabel(this);
@@ -95,20 +96,20 @@ TDialogOffline::TDialogOffline(OfflineMode& offline, QWidget* parent)
     record->setObjectName(QStringLiteral("GroupRecord"));
     SpeedRecord = button("SpeedRecord", QStringLiteral("Record"), true, record);
     SpeedRecPlay = button("SpeedRecPlay", QStringLiteral("Play"), true, record);
-    Shape1 = new RoundLamp(Qt::white, record);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
+    RecordingLamp = new RoundLamp(Qt::white, record);
+    RecordingLamp->setObjectName(QStringLiteral("Shape1"));
     auto* recordLayout = new QHBoxLayout(record);
-    recordLayout->addWidget(Shape1);
+    recordLayout->addWidget(RecordingLamp);
     recordLayout->addWidget(SpeedRecord);
     recordLayout->addWidget(SpeedRecPlay);
 
     auto* readmeGroup = new QGroupBox(QStringLiteral("Readme"), this);
     readmeGroup->setObjectName(QStringLiteral("GroupReadme"));
-    Memo1 = new QPlainTextEdit(readme().join(QLatin1Char('\n')), readmeGroup);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
+    ReadmeText = new QPlainTextEdit(readme().join(QLatin1Char('\n')), readmeGroup);
+    ReadmeText->setObjectName(QStringLiteral("Memo1"));
+    ReadmeText->setReadOnly(true);
     auto* readmeLayout = new QVBoxLayout(readmeGroup);
-    readmeLayout->addWidget(Memo1);
+    readmeLayout->addWidget(ReadmeText);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(queueLabel);
@@ -178,7 +179,7 @@ void TDialogOffline::showRates(qint64 receivedBytes, qint64 playedBytes) {
 void TDialogOffline::showQueue() {
     SpinQueue->setValue(FOffline.queueCount());
     // Red while recording; a full disk ends a recording by itself.
-    Shape1->setColour(FOffline.recording() ? QColor(Qt::red) : QColor(Qt::white));
+    RecordingLamp->setColour(FOffline.recording() ? QColor(Qt::red) : QColor(Qt::white));
     if (!FOffline.playbackStarting())
         FPlayState->clear();
 }

@@ -48,9 +48,9 @@ private:
     QProgressBar* ProgressBarPlaying = nullptr;
     QPushButton* SpeedRecord = nullptr;
     QPushButton* SpeedRecPlay = nullptr;
-    RoundLamp* Shape1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QTimer* FQueueTimer = nullptr; // "Timer1"
+    RoundLamp* RecordingLamp = nullptr;   // "Shape1"
+    QPlainTextEdit* ReadmeText = nullptr; // "Memo1"
+    QTimer* FQueueTimer = nullptr;        // "Timer1"
 };
 
 } // namespace velmaru

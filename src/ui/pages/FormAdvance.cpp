@@ -38,15 +38,19 @@ QCheckBox* makeCheck(QWidget* parent, const QString& objectName, const QString& 
     return placeControl(new QCheckBox(caption, parent), objectName, geometry);
 }
 
-// A date picker and a time picker side by side, both at the moment the page is made.
-std::pair<QDateEdit*, QTimeEdit*> makeSchedule(QWidget* parent, const QString& dateName,
+// A date picker and a time picker side by side, both at the moment the page is made, named after the
+// check box above them.
+std::pair<QDateEdit*, QTimeEdit*> makeSchedule(const QCheckBox* on, const QString& dateName,
                                                const QString& timeName, int y) {
     const QDateTime now = QDateTime::currentDateTime();
+    QWidget* parent = on->parentWidget();
     auto* date = placeControl(new QDateEdit(now.date(), parent), dateName, QRect(26, y, 100, 22));
     date->setCalendarPopup(true);
     date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    date->setAccessibleName(on->text() + QStringLiteral(" 日付"));
     auto* time = placeControl(new QTimeEdit(now.time(), parent), timeName, QRect(130, y, 78, 22));
     time->setDisplayFormat(QStringLiteral("H:mm:ss"));
+    time->setAccessibleName(on->text() + QStringLiteral(" 時刻"));
     return {date, time};
 }
 
@@ -74,16 +78,17 @@ void TFormAdvance::buildAutoConnect() {
     SpinReconnect->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     SpinReconnect->setValue(ReconnectSecondsAtStart);
     placeControl(new QLabel(QStringLiteral("秒"), group), QStringLiteral("LabelReconnectUnit"),
-                 QRect(192, 22, 18, 22));
+                 QRect(192, 22, 18, 22))
+        ->setBuddy(SpinReconnect);
 
     CheckAutoStart = makeCheck(group, QStringLiteral("CheckAutoStart"), QStringLiteral("自動放送（開始）"),
                                QRect(8, 50, 200, 22));
-    std::tie(AutoStartDatePicker, AutoStartTimePicker) =
-        makeSchedule(group, QStringLiteral("AutoStartDatePicker"), QStringLiteral("AutoStartTimePicker"), 74);
+    std::tie(AutoStartDatePicker, AutoStartTimePicker) = makeSchedule(
+        CheckAutoStart, QStringLiteral("AutoStartDatePicker"), QStringLiteral("AutoStartTimePicker"), 74);
     CheckAutoEnd = makeCheck(group, QStringLiteral("CheckAutoEnd"), QStringLiteral("自動放送（終了）"),
                              QRect(8, 102, 200, 22));
-    std::tie(AutoEndDatePicker, AutoEndTimePicker) =
-        makeSchedule(group, QStringLiteral("AutoEndDatePicker"), QStringLiteral("AutoEndTimePicker"), 126);
+    std::tie(AutoEndDatePicker, AutoEndTimePicker) = makeSchedule(
+        CheckAutoEnd, QStringLiteral("AutoEndDatePicker"), QStringLiteral("AutoEndTimePicker"), 126);
 }
 
 void TFormAdvance::buildMixing() {
@@ -127,6 +132,8 @@ void TFormAdvance::buildMetadata() {
                                QStringLiteral("GroupMetadata"), QRect(4, 168, 216, 170));
     auto* sourceGroup = placeControl(new QGroupBox(QStringLiteral("ソース"), group),
                                      QStringLiteral("SelectMetaSource"), QRect(8, 20, 200, 82));
+    // A group inside a group would go by the outer one's title.
+    sourceGroup->setAccessibleName(sourceGroup->title());
     MetaSourceButtons = new QButtonGroup(sourceGroup);
     const QString sources[] = {QStringLiteral("インターナル"), QStringLiteral("WMP"),
                                QStringLiteral("Winamp"),       QStringLiteral("iTunes"),
@@ -156,7 +163,7 @@ void TFormAdvance::buildMetadata() {
     connect(sendNow, &QPushButton::clicked, this, &TFormAdvance::sendMetaRequested);
     auto* custom = placeControl(new QPushButton(QStringLiteral("..."), group), QStringLiteral("Button1"),
                                 QRect(168, 138, 40, 24));
-    connect(custom, &QPushButton::clicked, this, &TFormAdvance::Button1Click);
+    connect(custom, &QPushButton::clicked, this, &TFormAdvance::EditCustomSourceClick);
 
     DialogCustomMetadata = new TDialogCustomMetadata(this);
     connect(DialogCustomMetadata, &QDialog::finished, this, [this] {
@@ -178,7 +185,7 @@ void TFormAdvance::buildMetadata() {
     FTitles.setAutoSend(ButtonSendMetaAuto->isChecked());
 }
 
-void TFormAdvance::Button1Click() {
+void TFormAdvance::EditCustomSourceClick() {
     // Modal, yet without a nested event loop: the title keeps following its source meanwhile.
     FTitles.sources().setCustomDialogOpen(true);
     DialogCustomMetadata->setWindowModality(Qt::ApplicationModal);

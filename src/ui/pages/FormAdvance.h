@@ -60,7 +60,7 @@ private:
     void buildAutoConnect();
     void buildMixing();
     void buildMetadata();
-    void Button1Click();
+    void EditCustomSourceClick();
 
     // "自動接続"
     QCheckBox* CheckReconnect = nullptr;

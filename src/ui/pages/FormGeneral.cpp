@@ -130,13 +130,15 @@ void TFormGeneral::buildControls() {
 }
 
 void TFormGeneral::buildServerControls() {
-    makeLabel(this, QStringLiteral("サーバー:"), QRect(4, 4, 60, 22));
     EditServer = place(new QComboBox(this), "EditServer", QRect(64, 4, 196, 22));
     EditServer->setEditable(true);
     EditServer->setInsertPolicy(QComboBox::NoInsert);
+    makeLabel(this, QStringLiteral("サーバー:"), QRect(4, 4, 60, 22))->setBuddy(EditServer);
+    // The box typed into is what assistive tools reach; it goes by the same name.
+    EditServer->lineEdit()->setAccessibleName(QStringLiteral("サーバー:"));
 
-    makeLabel(this, QStringLiteral("ポート:"), QRect(4, 30, 60, 22));
     SpinPort = place(new QSpinBox(this), "SpinPort", QRect(64, 30, 80, 22));
+    makeLabel(this, QStringLiteral("ポート:"), QRect(4, 30, 60, 22))->setBuddy(SpinPort);
     SpinPort->setRange(INT_MIN, INT_MAX);
     SpinPort->setSingleStep(PortStep);
     SpinPort->setValue(DefaultPort);
@@ -144,8 +146,8 @@ void TFormGeneral::buildServerControls() {
                               QRect(152, 30, 108, 22));
     CheckPublicServer->setChecked(true);
 
-    makeLabel(this, QStringLiteral("パスワード:"), QRect(4, 56, 60, 22));
     EditPassword = place(new QLineEdit(this), "EditPassword", QRect(64, 56, 196, 22));
+    makeLabel(this, QStringLiteral("パスワード:"), QRect(4, 56, 60, 22))->setBuddy(EditPassword);
     EditPassword->setEchoMode(QLineEdit::Password);
 
     GroupRadioType =
@@ -181,6 +183,7 @@ void TFormGeneral::buildMasterVolume() {
 
     MasterVolumeValue = place(new QLineEdit(group), "MasterVolumeValue", QRect(6, 282, 52, 22));
     MasterVolumeValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    MasterVolumeValue->setAccessibleName(group->title() + QStringLiteral(" dB"));
     makeLabel(group, QStringLiteral("dB"), QRect(62, 282, 20, 22));
     MasterVolumeN = makeButton(group, "MasterVolumeN", QStringLiteral("ニュートラル"), QRect(5, 310, 76, 26));
     SpeedMasterMute =
@@ -235,11 +238,11 @@ void TFormGeneral::connectControls() {
     });
     connect(programProperties, &TPropertyList::ellipsisClicked, this, [this](const QString& name) {
         if (name == u"Genre")
-            PropGrid1GenreNeedValue();
+            chooseGenres();
     });
     connect(directoryProperties, &TPropertyList::valueChanged, this, [this](const QString& name) {
         if (name == u"DJ")
-            PropGrid2DJValueChange();
+            showDjView();
     });
     connect(BitLoad, &QPushButton::clicked, this, &TFormGeneral::BitLoadClick);
     connect(BitRegister, &QPushButton::clicked, this, &TFormGeneral::BitRegisterClick);
@@ -265,7 +268,7 @@ void TFormGeneral::apply(const Settings& settings) {
         directoryProperties->setValue(item.name, program.*item.setting);
     CheckPublicServer->setChecked(program.publicServer);
     // Setting the same DJ name again announces no change, yet the view must match it.
-    PropGrid2DJValueChange();
+    showDjView();
 }
 
 void TFormGeneral::collect(Settings& settings) const {
@@ -389,11 +392,11 @@ void TFormGeneral::setMasterMute(bool mute) {
     SpeedMasterMute->setChecked(mute);
 }
 
-void TFormGeneral::PropGrid2DJValueChange() {
+void TFormGeneral::showDjView() {
     directoryProperties->setValue(u"DJView", applyTrip(directoryProperties->value(u"DJ")));
 }
 
-void TFormGeneral::PropGrid1GenreNeedValue() {
+void TFormGeneral::chooseGenres() {
     if (programProperties->isReadOnly(u"Genre"))
         return;
     TDialogGenre dialog(ProgramFolder::file(QStringLiteral("Genre.ini")), this);

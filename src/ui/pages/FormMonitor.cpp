@@ -72,16 +72,16 @@ TFormMonitor::TFormMonitor(TListenerMonitor& monitor, QWidget* parent)
           return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
       }) {
     buildControls();
-    connect(&FMonitor, &TListenerMonitor::resultHandedOver, this, &TFormMonitor::KThdComp1Synchronize);
+    connect(&FMonitor, &TListenerMonitor::resultHandedOver, this, &TFormMonitor::showPollResult);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, &TFormMonitor::Timer1Timer);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, &TFormMonitor::Timer2Timer);
+    PollTimer = new QTimer(this);
+    PollTimer->setObjectName(QStringLiteral("Timer1"));
+    PollTimer->setInterval(60000);
+    connect(PollTimer, &QTimer::timeout, this, &TFormMonitor::pollListeners);
+    ClockTimer = new QTimer(this);
+    ClockTimer->setObjectName(QStringLiteral("Timer2"));
+    ClockTimer->setInterval(1000);
+    connect(ClockTimer, &QTimer::timeout, this, &TFormMonitor::showTimeOnAir);
     Init();
 }
 
@@ -103,6 +103,7 @@ void TFormMonitor::buildControls() {
     RadioIndex->setFocusPolicy(Qt::NoFocus);
     EditTime = place(new QLineEdit(this), QStringLiteral("EditTime"), QRect(330, 330, 190, 22));
     EditTime->setReadOnly(true);
+    EditTime->setAccessibleName(QStringLiteral("放送時間"));
     CheckReset = place(new QCheckBox(QStringLiteral("放送終了後にリセットしない"), this),
                        QStringLiteral("CheckReset"), QRect(4, 354, 280, 20));
 }
@@ -125,14 +126,17 @@ void TFormMonitor::buildCounter(int index, const QString& heading, const QString
 }
 
 void TFormMonitor::buildGraph() {
-    XYGraph1 = place(new GridPlot(this), QStringLiteral("XYGraph1"), QRect(4, 78, 448, 246));
-    XYGraph1->setXLabel(timeAxisLabel);
-    XYGraph1->setYLabel([](double y) { return QString::number(std::lround(y)); });
-    XYGraph1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* saveAs = new QAction(QStringLiteral("名前を付けて保存(&S)..."), XYGraph1);
+    ListenerGraph = place(new GridPlot(this), QStringLiteral("XYGraph1"), QRect(4, 78, 448, 246));
+    ListenerGraph->setXLabel(timeAxisLabel);
+    ListenerGraph->setYLabel([](double y) { return QString::number(std::lround(y)); });
+    ListenerGraph->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Focusable, so that the context-menu key opens its menu too.
+    ListenerGraph->setFocusPolicy(Qt::StrongFocus);
+    ListenerGraph->setAccessibleName(QStringLiteral("リスナー数グラフ"));
+    auto* saveAs = new QAction(QStringLiteral("名前を付けて保存(&S)..."), ListenerGraph);
     saveAs->setObjectName(QStringLiteral("MenuSaveGraph"));
     connect(saveAs, &QAction::triggered, this, &TFormMonitor::saveGraphAs);
-    XYGraph1->addAction(saveAs);
+    ListenerGraph->addAction(saveAs);
 
     for (std::size_t i = 0; i < Looks.size(); ++i) {
         auto* legend = place(new QLabel(Looks[i].caption, this), QStringLiteral("Legend") + Looks[i].caption,
@@ -149,9 +153,9 @@ void TFormMonitor::buildGraph() {
 }
 
 void TFormMonitor::startTimers() {
-    Timer1->start();
-    Timer2->start();
-    Timer1Timer();
+    PollTimer->start();
+    ClockTimer->start();
+    pollListeners();
 }
 
 void TFormMonitor::Init() {
@@ -171,7 +175,7 @@ void TFormMonitor::broadcastStarted() {
     Init();
 }
 
-void TFormMonitor::Timer1Timer() {
+void TFormMonitor::pollListeners() {
     if (!FMonitor.tick()) {
         if (!CheckReset->isChecked())
             Init();
@@ -179,16 +183,16 @@ void TFormMonitor::Timer1Timer() {
     }
     // After the first hour the axis follows the time, one minute per poll.
     if (FMonitor.Count() >= AxisScroll)
-        setTimeAxis(static_cast<qint64>(XYGraph1->XMin()) + AxisScroll);
+        setTimeAxis(static_cast<qint64>(ListenerGraph->XMin()) + AxisScroll);
 }
 
-void TFormMonitor::Timer2Timer() {
+void TFormMonitor::showTimeOnAir() {
     const MonitorSessionView session = FMonitor.session();
     if (session.onAir && session.startTime.isValid())
         EditTime->setText(onAirTimeText(session.startTime.msecsTo(QDateTime::currentDateTime())));
 }
 
-void TFormMonitor::KThdComp1Synchronize(int kind, int value) {
+void TFormMonitor::showPollResult(int kind, int value) {
     Curr = localSecondsNow();
     if (kind == ListenerCount::Listed) {
         RadioIndex->setChecked(value == 1);
@@ -208,12 +212,12 @@ void TFormMonitor::KThdComp1Synchronize(int kind, int value) {
 }
 
 void TFormMonitor::setTimeAxis(qint64 from) {
-    XYGraph1->setXRange(static_cast<double>(from), static_cast<double>(from + AxisSpan));
+    ListenerGraph->setXRange(static_cast<double>(from), static_cast<double>(from + AxisSpan));
     QList<double> ticks;
     const qint64 firstTick = (from + AxisTick - 1) / AxisTick * AxisTick;
     for (qint64 x = firstTick; x <= from + AxisSpan; x += AxisTick)
         ticks.append(static_cast<double>(x));
-    XYGraph1->setXGridLines(ticks);
+    ListenerGraph->setXGridLines(ticks);
 }
 
 void TFormMonitor::redrawSeries() {
@@ -229,9 +233,9 @@ void TFormMonitor::redrawSeries() {
     QList<double> levels;
     for (double y = 0.0; y <= top; y += step)
         levels.append(y);
-    XYGraph1->setYRange(0.0, top);
-    XYGraph1->setYGridLines(levels);
-    XYGraph1->setPolylines(std::move(lines));
+    ListenerGraph->setYRange(0.0, top);
+    ListenerGraph->setYGridLines(levels);
+    ListenerGraph->setPolylines(std::move(lines));
 }
 
 void TFormMonitor::saveGraphAs() {
@@ -241,7 +245,7 @@ void TFormMonitor::saveGraphAs() {
 }
 
 bool TFormMonitor::saveGraph(const QString& path) const {
-    return XYGraph1->grab().save(path, "BMP");
+    return ListenerGraph->grab().save(path, "BMP");
 }
 
 } // namespace velmaru

@@ -88,7 +88,8 @@ struct MixingChannelDesign {
 
 // One channel of the mix: a fader from -1000 (100 %, top) to 0, a neutral button, a value box in
 // percent, a mute button and a name panel. The value box takes typed values when it is left or on
-// Enter, which it swallows.
+// Enter, which it swallows. The fader and the value box are named after the channel's title
+// ("Live 音量", "Live 音量 %") for assistive tools.
 class TMixingChannel : public QWidget {
     Q_OBJECT
 
