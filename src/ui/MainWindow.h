@@ -158,6 +158,7 @@ private:
     void ButtonDetectJamClick();
     void toggleMainForm();
     void toggleHandController();
+    void showHelp();
     void showVersionWindow();
     void MenuChangeFontClick();
     // Companions: version check, tweet, note to the author.

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,6 +153,14 @@ TEST_F(MainWindowTest, ControlsCarryTheirCaptions) {
         menus << action->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ガジェット(&G)"),
                                   QStringLiteral("データ(&D)"), QStringLiteral("ヘルプ(&H)")}));
+}
+
+TEST_F(MainWindowTest, HelpOpensTheGuideBesideTheProgram) {
+    QMenu* help = window->menuBar()->actions().last()->menu();
+    ASSERT_TRUE(help);
+    help->actions().first()->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("README.md"))));
 }
 
 TEST_F(MainWindowTest, PagesAreDockedAndChosenFromTheList) {
