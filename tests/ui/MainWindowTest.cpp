@@ -11,6 +11,7 @@
 #include "services/maker/VersionChecker.h"
 #include "support/Controls.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramFolderCopy.h"
 #include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 #include "ui/dialogs/DialogController.h"
@@ -61,8 +62,7 @@ protected:
     void SetUp() override {
         // A program folder of its own, with the shipped data files.
         ASSERT_TRUE(folder.isValid());
-        for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
-            QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
+        ASSERT_TRUE(velmaru::test::fillProgramFolder(folder.path(), false));
         prepareFolder();
         startWindow();
         if (HasFatalFailure())

@@ -8,6 +8,7 @@
 #include "services/offline/OfflineStreamServer.h"
 #include "support/Controls.h"
 #include "support/LoopbackClient.h"
+#include "support/ProgramFolderCopy.h"
 #include "support/WaitUntil.h"
 #include "ui/MainWindow.h"
 #include "ui/pages/PageForm.h"
@@ -146,10 +147,7 @@ TEST(DialogOffline, PlayWhileStartingSaysBufferringAndStopNeverHangs) {
 TEST(DialogOffline, TheMainWindowOpensItForAnOfflineBroadcastOnly) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
-        QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
-    ASSERT_TRUE(QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
-                            folder.filePath(QStringLiteral("encoder"))));
+    ASSERT_TRUE(velmaru::test::fillProgramFolder(folder.path(), true));
     Application app(folder.path());
     MainWindow window(app);
     window.setAskYesNo([](const QString&, const QString&, QMessageBox::Icon) { return true; });
