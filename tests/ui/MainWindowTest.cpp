@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "app/Application.h"
 #include "audio/relay/MessageNumbers.h"
 #include "audio/relay/MixerControls.h"
 #include "audio/relay/SyncState.h"
@@ -10,6 +11,7 @@
 #include "services/maker/VersionChecker.h"
 #include "support/Controls.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramFolderCopy.h"
 #include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 #include "ui/dialogs/DialogController.h"
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,8 +62,7 @@ protected:
     void SetUp() override {
         // A program folder of its own, with the shipped data files.
         ASSERT_TRUE(folder.isValid());
-        for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
-            QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
+        ASSERT_TRUE(velmaru::test::fillProgramFolder(folder.path(), false));
         prepareFolder();
         startWindow();
         if (HasFatalFailure())
@@ -71,11 +73,11 @@ protected:
 
     // A window on the program folder, its questions answered by the test, shown and docked.
     void startWindow() {
-        window = std::make_unique<MainWindow>(folder.path());
+        app = std::make_unique<Application>(folder.path());
+        window = std::make_unique<MainWindow>(*app);
         // A check begun while the window was made still runs: its end reaches the window only
         // through the event loop.
-        const auto* versionCheck = window->findChild<VersionChecker*>();
-        checkedAtStart = versionCheck && versionCheck->running();
+        checkedAtStart = app->versionChecker().running();
         window->setOpenUrl([this](const QUrl& url) { opened << url; });
         window->setAskButtons([this](const QString&, const QString& text, QMessageBox::StandardButtons) {
             buttonQuestions << text;
@@ -99,7 +101,16 @@ protected:
     // Runs before the window starts: a test's own files in the program folder.
     virtual void prepareFolder() {}
 
+    // Closes the window (already closed by a test, or never) before the program goes.
+    void closeProgram() {
+        window.reset();
+        app.reset();
+    }
+
+    void TearDown() override { closeProgram(); }
+
     QTemporaryDir folder;
+    std::unique_ptr<Application> app;
     std::unique_ptr<MainWindow> window;
     QList<QUrl> opened;
     QStringList buttonQuestions; // questions with buttons of their own
@@ -142,6 +153,14 @@ TEST_F(MainWindowTest, ControlsCarryTheirCaptions) {
         menus << action->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ガジェット(&G)"),
                                   QStringLiteral("データ(&D)"), QStringLiteral("ヘルプ(&H)")}));
+}
+
+TEST_F(MainWindowTest, HelpOpensTheGuideBesideTheProgram) {
+    QMenu* help = window->menuBar()->actions().last()->menu();
+    ASSERT_TRUE(help);
+    help->actions().first()->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("README.md"))));
 }
 
 TEST_F(MainWindowTest, PagesAreDockedAndChosenFromTheList) {
@@ -219,7 +238,7 @@ TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
     answer = true;
     ASSERT_TRUE(window->close());
     const QRect frame = window->frameGeometry();
-    window.reset();
+    closeProgram();
 
     IniFile saved;
     ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
@@ -229,7 +248,7 @@ TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
     EXPECT_EQ(saved.value(QStringLiteral("Form1"), QStringLiteral("Bottom")),
               QString::number(frame.bottom() + 1));
 
-    window = std::make_unique<MainWindow>(folder.path());
+    startWindow();
     EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8123);
 }
 
@@ -244,7 +263,7 @@ TEST_F(MainWindowTest, ExitHandlesTheQueuedAcknowledgementsAndWaitsForNoMore) {
 }
 
 TEST_F(MainWindowTest, ErrorsReachTheErrorWindow) {
-    window->ApplicationEvents1Exception(std::make_exception_ptr(std::runtime_error("接続できません")));
+    window->handleException(std::make_exception_ptr(std::runtime_error("接続できません")));
     TDialogException* dialog = window->errorWindow();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("エラー"));
@@ -386,7 +405,7 @@ TEST_F(MainWindowVersionTest, CancelStopsTheStartUpCheckUntilACheckFromTheMenuIs
         }
         answer = true; // the exit question
         ASSERT_TRUE(window->close());
-        window.reset();
+        closeProgram();
         startWindow();
         EXPECT_EQ(checkedAtStart, restart.checksAtStart);
     }

@@ -15,7 +15,7 @@ namespace velmaru {
 
 namespace {
 
-constexpr std::chrono::milliseconds kOpenTimeout{3000};
+constexpr std::chrono::milliseconds kPlaybackOpenTimeout{3000};
 // What the DJ hears lags the mix by about this much.
 constexpr pa_usec_t kTargetLatencyUsec = 150000;
 // The mix arrives in blocks of 100 ms: asking for less than half a block at a time only wakes the
@@ -70,7 +70,7 @@ bool PlaybackStream::start(const std::string& device) {
         FDataEvent = api->io_new(api, FSource->dataSignal(), PA_IO_EVENT_INPUT, onDataSignal, this);
     }
     FConnection->waitUntil([this] { return pa_stream_get_state(FStream) != PA_STREAM_CREATING; },
-                           kOpenTimeout);
+                           kPlaybackOpenTimeout);
     return active();
 }
 

@@ -17,7 +17,7 @@ constexpr qsizetype kMaxEntries = 1000;
 // The longest name DNS allows.
 constexpr qsizetype kMaxHostLength = 253;
 // How often the parse looks at its cancel token.
-constexpr qsizetype kLinesPerCancelCheck = 4096;
+constexpr qsizetype kServerLinesPerCancelCheck = 4096;
 constexpr int kFullJam = 100;
 constexpr int kPercentPerBar = 5;
 
@@ -55,7 +55,7 @@ QList<TJamObject> parseServerList(QStringView text, const CancelToken& cancel) {
     bool headerSeen = false;
     qsizetype linesRead = 0;
     for (QStringView line : qTokenize(text, QLatin1Char('\n'))) {
-        if (linesRead++ % kLinesPerCancelCheck == 0 && cancel.cancelled())
+        if (linesRead++ % kServerLinesPerCancelCheck == 0 && cancel.cancelled())
             return {};
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

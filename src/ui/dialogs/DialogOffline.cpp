@@ -69,10 +69,9 @@ QString kbpsText(qint64 bytes) {
 
 } // namespace
 
-TDialogOffline::TDialogOffline(const SoundServer* output, std::function<QByteArray()> oggHeaderPages,
-                               QWidget* parent)
+TDialogOffline::TDialogOffline(OfflineMode& offline, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      FOffline(std::make_unique<OfflineMode>(output, std::move(oggHeaderPages))) {
+      FOffline(offline) {
     setObjectName(QStringLiteral("DialogOffline"));
     setWindowTitle(QStringLiteral("オフラインモード"));
 
@@ -132,43 +131,41 @@ TDialogOffline::TDialogOffline(const SoundServer* output, std::function<QByteArr
     connect(BitStop, &QPushButton::clicked, this, &TDialogOffline::BitStopClick);
     connect(SpeedRecord, &QPushButton::toggled, this, &TDialogOffline::SpeedRecordToggled);
     connect(SpeedRecPlay, &QPushButton::toggled, this, &TDialogOffline::SpeedRecPlayToggled);
-    connect(FOffline.get(), &OfflineMode::ratesChanged, this, &TDialogOffline::showRates);
+    connect(&FOffline, &OfflineMode::ratesChanged, this, &TDialogOffline::showRates);
     FQueueTimer = new QTimer(this);
     FQueueTimer->setObjectName(QStringLiteral("Timer1"));
     connect(FQueueTimer, &QTimer::timeout, this, &TDialogOffline::showQueue);
     FQueueTimer->start(50);
 }
 
-TDialogOffline::~TDialogOffline() = default;
-
 void TDialogOffline::BitPlayClick() {
-    const bool starting = FOffline->play() == OfflineMode::PlayStart::StillStarting;
+    const bool starting = FOffline.play() == OfflineMode::PlayStart::StillStarting;
     FPlayState->setText(starting ? QStringLiteral("Bufferring") : QString());
 }
 
 void TDialogOffline::BitStopClick() {
-    FOffline->stop();
+    FOffline.stop();
     FPlayState->clear();
 }
 
 void TDialogOffline::SpeedRecordToggled(bool down) {
     if (down) {
         SpeedRecPlay->setChecked(false);
-        FOffline->startRecording();
+        FOffline.startRecording();
     } else {
-        FOffline->stopRecording();
+        FOffline.stopRecording();
     }
     showQueue();
 }
 
 void TDialogOffline::SpeedRecPlayToggled(bool down) {
     if (!down) {
-        FOffline->stopRecordingPlayback();
+        FOffline.stopRecordingPlayback();
         return;
     }
     SpeedRecord->setChecked(false);
     // Nothing recorded yet: nothing to play.
-    if (!FOffline->playRecording())
+    if (!FOffline.playRecording())
         SpeedRecPlay->setChecked(false);
 }
 
@@ -180,10 +177,10 @@ void TDialogOffline::showRates(qint64 receivedBytes, qint64 playedBytes) {
 }
 
 void TDialogOffline::showQueue() {
-    SpinQueue->setValue(FOffline->queueCount());
+    SpinQueue->setValue(FOffline.queueCount());
     // Red while recording; a full disk ends a recording by itself.
-    RecordingLamp->setColour(FOffline->recording() ? QColor(Qt::red) : QColor(Qt::white));
-    if (!FOffline->playbackStarting())
+    RecordingLamp->setColour(FOffline.recording() ? QColor(Qt::red) : QColor(Qt::white));
+    if (!FOffline.playbackStarting())
         FPlayState->clear();
 }
 

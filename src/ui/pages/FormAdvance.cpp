@@ -2,6 +2,7 @@
 
 #include "audio/relay/MixerControls.h"
 #include "core/Settings.h"
+#include "services/titles/TitleFollower.h"
 #include "session/SessionInputs.h"
 #include "ui/dialogs/DialogCustomMetadata.h"
 #include "ui/widgets/MixingChannel.h"
@@ -18,7 +19,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimeEdit>
-#include <QTimer>
 #include <QToolButton>
 
 #include <limits>
@@ -33,7 +33,6 @@ constexpr int FullLevel = -1000; // 100 %
 constexpr int HalfLevel = -500;  // 50 %
 constexpr int ChannelWidth = 68;
 constexpr int MetaSourceRows = 3;
-constexpr int TitleTickMs = 1000;
 
 QCheckBox* makeCheck(QWidget* parent, const QString& objectName, const QString& caption, QRect geometry) {
     return placeControl(new QCheckBox(caption, parent), objectName, geometry);
@@ -57,8 +56,9 @@ std::pair<QDateEdit*, QTimeEdit*> makeSchedule(const QCheckBox* on, const QStrin
 
 } // namespace
 
-TFormAdvance::TFormAdvance(MixerControls& controls, QWidget* parent)
-    : TPageForm(QStringLiteral("FormAdvance"), QStringLiteral("アドバンス"), parent), FControls(controls) {
+TFormAdvance::TFormAdvance(MixerControls& controls, TitleFollower& titles, QWidget* parent)
+    : TPageForm(QStringLiteral("FormAdvance"), QStringLiteral("アドバンス"), parent), FControls(controls),
+      FTitles(titles) {
     resize(524, 377);
     buildAutoConnect();
     buildMixing();
@@ -167,47 +167,27 @@ void TFormAdvance::buildMetadata() {
 
     DialogCustomMetadata = new TDialogCustomMetadata(this);
     connect(DialogCustomMetadata, &QDialog::finished, this, [this] {
-        FTitleSources.setCustom(DialogCustomMetadata->source());
-        FTitleSources.setCustomDialogOpen(false);
+        FTitles.sources().setCustom(DialogCustomMetadata->source());
+        FTitles.sources().setCustomDialogOpen(false);
     });
-    FTitleTimer = new QTimer(this);
-    FTitleTimer->setObjectName(QStringLiteral("Timer1"));
-    FTitleTimer->setTimerType(Qt::PreciseTimer); // the custom URL is fetched at seconds 0 and 30
-    connect(FTitleTimer, &QTimer::timeout, this, &TFormAdvance::Timer1Timer);
-    // A fetched text or a player's new track shows at once.
-    connect(&FTitleSources, &MetaSources::arrived, this, &TFormAdvance::Timer1Timer);
-}
 
-void TFormAdvance::startTitleUpdates() {
-    FTitleTimer->start(TitleTickMs);
-}
-
-void TFormAdvance::stopTitleUpdates() {
-    FTitleTimer->stop();
-}
-
-QString TFormAdvance::metaTitle() const {
-    return EditMetaData->text();
-}
-
-bool TFormAdvance::autoSendMeta() const {
-    return ButtonSendMetaAuto->isChecked();
-}
-
-void TFormAdvance::Timer1Timer() {
-    const auto source = static_cast<MetaSource>(metaSourceIndex());
-    const QString text = FTitleSources.GetMetaInfo(source, EditMetaData->text());
-    // The manual source's box belongs to the user.
-    if (source == MetaSource::Manual || text == EditMetaData->text())
-        return;
-    EditMetaData->setText(text);
-    if (autoSendMeta())
-        Q_EMIT sendMetaRequested();
+    // The box shows the followed title and the user's typing becomes it; the source and "自動" are
+    // the follower's.
+    EditMetaData->setText(FTitles.title());
+    connect(EditMetaData, &QLineEdit::textChanged, &FTitles, &TitleFollower::setTitle);
+    connect(&FTitles, &TitleFollower::titleChanged, EditMetaData, &QLineEdit::setText);
+    connect(MetaSourceButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            FTitles.setSource(static_cast<MetaSource>(id));
+    });
+    FTitles.setSource(static_cast<MetaSource>(metaSourceIndex()));
+    connect(ButtonSendMetaAuto, &QToolButton::toggled, &FTitles, &TitleFollower::setAutoSend);
+    FTitles.setAutoSend(ButtonSendMetaAuto->isChecked());
 }
 
 void TFormAdvance::EditCustomSourceClick() {
     // Modal, yet without a nested event loop: the title keeps following its source meanwhile.
-    FTitleSources.setCustomDialogOpen(true);
+    FTitles.sources().setCustomDialogOpen(true);
     DialogCustomMetadata->setWindowModality(Qt::ApplicationModal);
     DialogCustomMetadata->show();
 }
@@ -217,7 +197,7 @@ void TFormAdvance::apply(const Settings& settings) {
     SpinReconnect->setValue(settings.reconnect.seconds);
     setMetaSourceIndex(settings.meta.source);
     DialogCustomMetadata->apply(settings.meta);
-    FTitleSources.setCustom(DialogCustomMetadata->source());
+    FTitles.sources().setCustom(DialogCustomMetadata->source());
     // Whether automatic sending is offered at all, not whether it is on.
     ButtonSendMetaAuto->setEnabled(settings.meta.autoSendEnabled);
     const MixingSettings& mixing = settings.mixing;

@@ -3,6 +3,7 @@
 #include "audio/meters/ScopeFrame.h"
 #include "core/Levels.h"
 #include "ui/widgets/GridPlot.h"
+#include "ui/widgets/Placement.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -71,12 +72,6 @@ QList<double> minorDecadeLines(double min, double max) {
     return lines;
 }
 
-template <typename Widget> Widget* place(Widget* widget, const QString& objectName, QRect geometry) {
-    widget->setObjectName(objectName);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 struct PlotRange {
     double xMin;
     double xMax;
@@ -85,7 +80,7 @@ struct PlotRange {
 };
 
 GridPlot* makePlot(QWidget* parent, const QString& objectName, QRect geometry, PlotRange range) {
-    auto* plot = place(new GridPlot(parent), objectName, geometry);
+    auto* plot = placeControl(new GridPlot(parent), objectName, geometry);
     plot->setXRange(range.xMin, range.xMax);
     plot->setYRange(range.yMin, range.yMax);
     return plot;
@@ -93,8 +88,8 @@ GridPlot* makePlot(QWidget* parent, const QString& objectName, QRect geometry, P
 
 QCheckBox* makeSwitch(QWidget* parent, const QString& groupName, const QString& title,
                       const QString& checkName, QRect geometry) {
-    auto* group = place(new QGroupBox(title, parent), groupName, geometry);
-    auto* check = place(new QCheckBox(QStringLiteral("ON"), group), checkName, QRect(12, 24, 80, 22));
+    auto* group = placeControl(new QGroupBox(title, parent), groupName, geometry);
+    auto* check = placeControl(new QCheckBox(QStringLiteral("ON"), group), checkName, QRect(12, 24, 80, 22));
     check->setChecked(true);
     return check;
 }

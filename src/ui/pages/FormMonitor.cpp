@@ -4,6 +4,7 @@
 #include "services/listeners/ListenerMonitor.h"
 #include "services/listeners/OnAirTime.h"
 #include "ui/widgets/GridPlot.h"
+#include "ui/widgets/Placement.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,12 +32,6 @@ const std::array<SeriesLook, 3> Looks{{
     {QColorConstants::Green, QColor(170, 255, 170), QStringLiteral("Total")},
     {QColorConstants::Blue, QColor(170, 190, 255), QStringLiteral("MAX")},
 }};
-
-template <typename Widget> Widget* place(Widget* widget, const QString& objectName, QRect geometry) {
-    widget->setObjectName(objectName);
-    widget->setGeometry(geometry);
-    return widget;
-}
 
 // The value axis starts at 0 and ends on the first round step above the highest point.
 double stepFor(double highest) {
@@ -95,27 +90,27 @@ void TFormMonitor::buildControls() {
                  QStringLiteral("LabelMAXListener"));
     buildGraph();
 
-    RadioIndex = place(new QRadioButton(QStringLiteral("トンラのインデックスに載っています"), this),
-                       QStringLiteral("RadioIndex"), QRect(4, 330, 280, 20));
+    RadioIndex = placeControl(new QRadioButton(QStringLiteral("トンラのインデックスに載っています"), this),
+                              QStringLiteral("RadioIndex"), QRect(4, 330, 280, 20));
     // A lone radio button: only the poll checks and unchecks it.
     RadioIndex->setAutoExclusive(false);
     RadioIndex->setAttribute(Qt::WA_TransparentForMouseEvents);
     RadioIndex->setFocusPolicy(Qt::NoFocus);
-    EditTime = place(new QLineEdit(this), QStringLiteral("EditTime"), QRect(330, 330, 190, 22));
+    EditTime = placeControl(new QLineEdit(this), QStringLiteral("EditTime"), QRect(330, 330, 190, 22));
     EditTime->setReadOnly(true);
     EditTime->setAccessibleName(QStringLiteral("放送時間"));
-    CheckReset = place(new QCheckBox(QStringLiteral("放送終了後にリセットしない"), this),
-                       QStringLiteral("CheckReset"), QRect(4, 354, 280, 20));
+    CheckReset = placeControl(new QCheckBox(QStringLiteral("放送終了後にリセットしない"), this),
+                              QStringLiteral("CheckReset"), QRect(4, 354, 280, 20));
 }
 
 void TFormMonitor::buildCounter(int index, const QString& heading, const QString& gaugeName,
                                 const QString& labelName) {
     const int left = 4 + index * 173;
-    place(new QLabel(heading, this), labelName + QStringLiteral("Heading"), QRect(left, 4, 168, 16));
-    QProgressBar* gauge = place(new QProgressBar(this), gaugeName, QRect(left, 22, 168, 14));
+    placeControl(new QLabel(heading, this), labelName + QStringLiteral("Heading"), QRect(left, 4, 168, 16));
+    QProgressBar* gauge = placeControl(new QProgressBar(this), gaugeName, QRect(left, 22, 168, 14));
     gauge->setRange(0, GaugeMax);
     gauge->setTextVisible(false);
-    QLabel* number = place(new QLabel(this), labelName, QRect(left, 38, 168, 36));
+    QLabel* number = placeControl(new QLabel(this), labelName, QRect(left, 38, 168, 36));
     number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont big = number->font();
     big.setPointSize(22);
@@ -126,7 +121,7 @@ void TFormMonitor::buildCounter(int index, const QString& heading, const QString
 }
 
 void TFormMonitor::buildGraph() {
-    ListenerGraph = place(new GridPlot(this), QStringLiteral("XYGraph1"), QRect(4, 78, 448, 246));
+    ListenerGraph = placeControl(new GridPlot(this), QStringLiteral("XYGraph1"), QRect(4, 78, 448, 246));
     ListenerGraph->setXLabel(timeAxisLabel);
     ListenerGraph->setYLabel([](double y) { return QString::number(std::lround(y)); });
     ListenerGraph->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -139,8 +134,9 @@ void TFormMonitor::buildGraph() {
     ListenerGraph->addAction(saveAs);
 
     for (std::size_t i = 0; i < Looks.size(); ++i) {
-        auto* legend = place(new QLabel(Looks[i].caption, this), QStringLiteral("Legend") + Looks[i].caption,
-                             QRect(458, 96 + static_cast<int>(i) * 26, 62, 22));
+        auto* legend =
+            placeControl(new QLabel(Looks[i].caption, this), QStringLiteral("Legend") + Looks[i].caption,
+                         QRect(458, 96 + static_cast<int>(i) * 26, 62, 22));
         legend->setAlignment(Qt::AlignCenter);
         legend->setAutoFillBackground(true);
         legend->setFrameShape(QFrame::Panel);

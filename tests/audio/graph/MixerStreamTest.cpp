@@ -20,7 +20,6 @@ using namespace velmaru;
 namespace {
 
 constexpr std::size_t kBlockBytes = audio_block::kCaptureBytes;
-constexpr std::size_t kBlockFrames = audio_block::kCaptureFrames;
 
 // An endless source of one constant sample value; counts how often it is read.
 class ConstantSource : public AudioSource {
