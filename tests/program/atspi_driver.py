@@ -13,15 +13,13 @@ As a program (one step of a check):
     type ROLE NAME TEXT     replaces its text
     text ROLE NAME          prints its text
     has ROLE NAME STATE     the node has the state ("checked", "enabled", "showing", ...)
-    lacks ROLE NAME STATE   the node lacks the state
     extents ROLE NAME       prints x y width height on the screen
     message                 prints the text of a message box on the screen
     page CAPTION            chooses the page-list row of that caption
-    nameless                lists every operable control on the screen that has no name; exits with 1
-                            when there is one
 --timeout bounds each wait (10 s unless given); --in looks only inside the first node on the screen
 named NAME that holds others (a group, a window), for names that occur more than once, such as "...".
-It exits with 1 and says why when what is waited for does not come within the time.
+It exits with 1 and says why when what is waited for does not come within the time, or when the
+program stops answering.
 """
 import sys
 import time
@@ -50,19 +48,19 @@ class Failure(Exception):
     pass
 
 
-def _role(node):
+def role(node):
     return node.getRoleName()
 
 
-def _states(node):
+def states(node):
     return node.getState()
 
 
-def _showing(node):
-    return _states(node).contains(pyatspi.STATE_SHOWING)
+def showing(node):
+    return states(node).contains(pyatspi.STATE_SHOWING)
 
 
-def _children(node):
+def children(node):
     try:
         return [child for child in node if child is not None]
     except Exception:  # the node went away meanwhile
@@ -73,7 +71,7 @@ def application(pid, timeout):
     """The program's application node, once it is on the accessibility bus."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        for app in _children(pyatspi.Registry.getDesktop(0)):
+        for app in children(pyatspi.Registry.getDesktop(0)):
             try:
                 if app.get_process_id() == pid:
                     return app
@@ -91,52 +89,53 @@ def walk(node, wanted_item=False, only_showing=True):
     while pending:
         current = pending.pop()
         try:
-            role = _role(current)
-            if only_showing and current is not node and role not in ("menu item", "popup menu") \
-                    and not _showing(current):
+            kind = role(current)
+            if only_showing and current is not node and kind not in ("menu item", "popup menu") \
+                    and not showing(current):
                 continue
         except Exception:
             continue
         yield current
-        if role == "combo box" or (role in CONTAINERS_OF_ITEMS and not wanted_item):
+        if kind == "combo box" or (kind in CONTAINERS_OF_ITEMS and not wanted_item):
             continue
-        pending.extend(reversed(_children(current)))
+        pending.extend(reversed(children(current)))
 
 
-def _matches(node, role, name):
+def _matches(node, kind, name):
     try:
-        if _role(node) != role:
+        if role(node) != kind:
             return False
         found = node.name
     except Exception:
         return False
     # A page-list row is named by its caption and its description on the next line.
-    return found == name or (role == "list item" and found.split("\n")[0] == name)
+    return found == name or (kind == "list item" and found.split("\n")[0] == name)
 
 
-def find(app, role, name, timeout):
+def find(app, kind, name, timeout):
+    """The first node of role `kind` named `name`, once it is there."""
     end = time.monotonic() + timeout
     while True:
-        for node in walk(app, wanted_item=role in ITEM_ROLES, only_showing=not role.endswith("menu item")):
-            if _matches(node, role, name):
+        for node in walk(app, wanted_item=kind in ITEM_ROLES, only_showing=not kind.endswith("menu item")):
+            if _matches(node, kind, name):
                 return node
         if time.monotonic() >= end:
-            raise Failure("no %s named \"%s\" on the screen within %g s" % (role, name, timeout))
+            raise Failure("no %s named \"%s\" on the screen within %g s" % (kind, name, timeout))
         time.sleep(0.1)
 
 
-def wait_gone(app, role, name, timeout):
+def wait_gone(app, kind, name, timeout):
     end = time.monotonic() + timeout
-    while any(_matches(node, role, name) for node in walk(app)):
+    while any(_matches(node, kind, name) for node in walk(app)):
         if time.monotonic() >= end:
-            raise Failure("the %s \"%s\" is still on the screen after %g s" % (role, name, timeout))
+            raise Failure("the %s \"%s\" is still on the screen after %g s" % (kind, name, timeout))
         time.sleep(0.1)
 
 
 def press(node):
     action = node.queryAction()
     if action.nActions < 1:
-        raise Failure("the %s \"%s\" has no action" % (_role(node), node.name))
+        raise Failure("the %s \"%s\" has no action" % (role(node), node.name))
     pyatspi.setTimeout(ACTION_MS, STARTUP_MS)
     try:
         action.doAction(0)
@@ -149,7 +148,7 @@ def press(node):
 
 def type_text(node, text):
     if not node.queryEditableText().setTextContents(text):
-        raise Failure("the %s \"%s\" did not take the text" % (_role(node), node.name))
+        raise Failure("the %s \"%s\" did not take the text" % (role(node), node.name))
 
 
 def text_of(node):
@@ -164,10 +163,10 @@ def extents(node):
 def choose_page(app, caption, timeout):
     """Chooses a page as a user of a screen reader does: selects its row of the page list."""
     row = find(app, "list item", caption, timeout)
-    if not _states(row).contains(pyatspi.STATE_SELECTED):
+    if not states(row).contains(pyatspi.STATE_SELECTED):
         press(row)
     end = time.monotonic() + timeout
-    while not _states(row).contains(pyatspi.STATE_SELECTED):
+    while not states(row).contains(pyatspi.STATE_SELECTED):
         if time.monotonic() >= end:
             raise Failure("the page row \"%s\" did not become selected" % caption)
         time.sleep(0.1)
@@ -179,19 +178,23 @@ def describe(node):
     current = node
     while current is not None:
         try:
-            if _role(current) == "application":
+            if role(current) == "application":
                 break
-            path.append("%s \"%s\"" % (_role(current), current.name))
+            path.append("%s \"%s\"" % (role(current), current.name))
             current = current.parent
         except Exception:
             break
     return " < ".join(path)
 
 
-def nameless_controls(root):
-    """Every operable control on the screen below `root` that has no name, described."""
-    return [describe(node) for node in walk(root)
-            if _role(node) in OPERABLE_ROLES and not node.name.strip()]
+def operable_controls(root):
+    """Every control on the screen below `root` that a user operates."""
+    for node in walk(root):
+        try:
+            if role(node) in OPERABLE_ROLES:
+                yield node
+        except Exception:
+            continue
 
 
 def find_container(app, name, timeout):
@@ -209,13 +212,12 @@ def find_container(app, name, timeout):
         time.sleep(0.1)
 
 
-def wait_for_state(node, state, present, timeout):
+def wait_for_state(node, state, timeout):
     wanted = getattr(pyatspi, "STATE_" + state.upper().replace(" ", "_"))
     end = time.monotonic() + timeout
-    while _states(node).contains(wanted) != present:
+    while not states(node).contains(wanted):
         if time.monotonic() >= end:
-            raise Failure("the %s \"%s\" %s \"%s\" after %g s"
-                          % (_role(node), node.name, "lacks" if present else "still has", state, timeout))
+            raise Failure("the %s \"%s\" lacks \"%s\" after %g s" % (role(node), node.name, state, timeout))
         time.sleep(0.1)
 
 
@@ -224,12 +226,12 @@ def message_text(app, timeout):
     box = None
     end = time.monotonic() + timeout
     while box is None:
-        box = next((node for node in walk(app) if _role(node) == "alert"), None)
+        box = next((node for node in walk(app) if role(node) == "alert"), None)
         if box is None:
             if time.monotonic() >= end:
                 raise Failure("no message box on the screen within %g s" % timeout)
             time.sleep(0.1)
-    return "\n".join(node.name for node in walk(box) if _role(node) == "label" and node.name)
+    return "\n".join(node.name for node in walk(box) if role(node) == "label" and node.name)
 
 
 def main(argv):
@@ -256,19 +258,14 @@ def main(argv):
         type_text(find(app, arguments[0], arguments[1], timeout), arguments[2])
     elif command == "text":
         print(text_of(find(app, arguments[0], arguments[1], timeout)))
-    elif command in ("has", "lacks"):
-        wait_for_state(find(app, arguments[0], arguments[1], timeout), arguments[2], command == "has", timeout)
+    elif command == "has":
+        wait_for_state(find(app, arguments[0], arguments[1], timeout), arguments[2], timeout)
     elif command == "extents":
         print("%d %d %d %d" % extents(find(app, arguments[0], arguments[1], timeout)))
     elif command == "message":
         print(message_text(app, timeout))
     elif command == "page":
         choose_page(app, arguments[0], timeout)
-    elif command == "nameless":
-        missing = nameless_controls(app)
-        for where in missing:
-            print(where)
-        return 1 if missing else 0
     else:
         raise Failure("unknown command " + command)
     return 0
@@ -279,4 +276,7 @@ if __name__ == "__main__":
         sys.exit(main(sys.argv[1:]))
     except Failure as failure:
         print("FAIL:", failure)
+        sys.exit(1)
+    except Exception as error:  # a call the program did not answer in time
+        print("FAIL: the program did not answer:", error)
         sys.exit(1)

@@ -16,9 +16,8 @@ PAGES = ["セッティング", "コンソール", "ストリーム", "インタ�
 
 class Step:
     """A window opened by pressing a control (found inside `inside` when given) and closed again by
-    pressing another inside it. `then` are windows opened from inside it. Qt's stock font dialog is
-    opened and closed but not checked: its lists and their boxes come unnamed from Qt, and a desktop
-    with a platform theme shows its own font chooser instead."""
+    pressing a control inside it, or the menu item that opened it. `then` are windows opened from
+    inside it; an unchecked window is only opened and closed."""
 
     def __init__(self, opener, closer, inside=None, then=(), checked=True):
         self.opener = opener
@@ -31,6 +30,8 @@ class Step:
 MENU_WINDOWS = [
     Step(("menu item", "ハンドコントローラ(H)..."), ("menu item", "ハンドコントローラ(H)...")),
     Step(("menu item", "一言メッセージ(M)..."), ("push button", "閉じる")),
+    # Qt's stock font dialog leaves its lists and their boxes unnamed; on a desktop with a platform
+    # theme the desktop's own font chooser stands in for it.
     Step(("menu item", "フォント変更(F)..."), ("push button", "Cancel"), checked=False),
     Step(("menu item", "データフローダイアグラム(D)..."), ("push button", "OK")),
     Step(("menu item", "ないしょコードの入力(N)..."), ("push button", "Cancel")),
@@ -63,19 +64,14 @@ class Report:
         self.missing = []
 
     def check(self, where, root):
-        for node in ui.walk(root):
-            try:
-                if ui._role(node) not in ui.OPERABLE_ROLES:
-                    continue
-                self.checked.add(node.path)
-                if not node.name.strip():
-                    self.missing.append("%s: %s" % (where, ui.describe(node)))
-            except Exception:
-                continue
+        for node in ui.operable_controls(root):
+            self.checked.add(node.path)
+            if not node.name.strip():
+                self.missing.append("%s: %s" % (where, ui.describe(node)))
 
 
 def windows(app):
-    return [node for node in ui._children(app) if ui._showing(node)]
+    return [node for node in ui.children(app) if ui.showing(node)]
 
 
 def new_window(app, before):
@@ -99,46 +95,47 @@ def wait_closed(app, window):
         time.sleep(0.1)
 
 
+def check_window(report, window, fallback_name):
+    where = "%s \"%s\"" % (ui.role(window), window.name or fallback_name)
+    print("checking", where)
+    report.check(where, window)
+
+
 def open_and_check(app, scope, step, report):
     root = ui.find_container(scope, step.inside, TIMEOUT) if step.inside else scope
     before = windows(app)
     ui.press(ui.find(root, *step.opener, TIMEOUT))
     window = new_window(app, before)
-    where = "%s \"%s\"" % (ui._role(window), window.name or step.opener[1])
-    print("checking", where)
     if step.checked:
-        report.check(where, window)
+        check_window(report, window, step.opener[1])
     for inner in step.then:
         open_and_check(app, window, inner, report)
-    ui.press(ui.find(window if step.closer[0] != "menu item" else app, *step.closer, TIMEOUT))
+    ui.press(ui.find(app if step.closer[0] == "menu item" else window, *step.closer, TIMEOUT))
     wait_closed(app, window)
 
 
 def check_broadcast_windows(app, report):
     """A start that fails (nothing listens on the server's port) shows the error window and the
     reconnect countdown; the offline test shows its own window while it runs."""
-    main = ui.find(app, "frame", "ベルマル", TIMEOUT)
+    main_window = ui.find(app, "frame", "ベルマル", TIMEOUT)
     ui.choose_page(app, PAGES[0], TIMEOUT)
-    ui.press(ui.find(main, "push button", "放送開始", TIMEOUT))
+    ui.press(ui.find(main_window, "push button", "放送開始", TIMEOUT))
     error = ui.find(app, "dialog", "エラー", TIMEOUT)
     countdown = ui.find(app, "dialog", "再接続", TIMEOUT)
     for window in (error, countdown):
-        print("checking dialog \"%s\"" % window.name)
-        report.check("dialog \"%s\"" % window.name, window)
+        check_window(report, window, "")
     ui.press(ui.find(countdown, "push button", "キャンセル", TIMEOUT))
     wait_closed(app, countdown)
     ui.press(ui.find(error, "push button", "OK", TIMEOUT))
     wait_closed(app, error)
 
-    ui.press(ui.find(main, "check box", "オフラインモード", TIMEOUT))
+    ui.press(ui.find(main_window, "check box", "オフラインモード", TIMEOUT))
     before = windows(app)
-    ui.press(ui.find(main, "push button", "放送開始", TIMEOUT))
+    ui.press(ui.find(main_window, "push button", "放送開始", TIMEOUT))
     offline = new_window(app, before)
-    print("checking", ui._role(offline), "\"%s\"" % offline.name)
-    report.check("%s \"%s\"" % (ui._role(offline), offline.name), offline)
-    ui.press(ui.find(main, "push button", "放送終了", TIMEOUT))
+    check_window(report, offline, "")
+    ui.press(ui.find(main_window, "push button", "放送終了", TIMEOUT))
     wait_closed(app, offline)
-    ui.press(ui.find(main, "check box", "オフラインモード", TIMEOUT))
 
 
 def main(pid):
@@ -147,8 +144,8 @@ def main(pid):
     main_window = ui.find(app, "frame", "ベルマル", TIMEOUT)
     for page in PAGES:
         ui.choose_page(app, page, TIMEOUT)
-        print("checking page", page)
-        report.check("page " + page, main_window)
+        print("checking the page", page)
+        report.check("the page " + page, main_window)
         for step in PAGE_WINDOWS.get(page, []):
             open_and_check(app, main_window, step, report)
     for step in MENU_WINDOWS:

@@ -7,7 +7,7 @@
 
 # The session bus lives as long as the check; no desktop's bus is ever touched.
 if [ -z "${VELMARU_CHECK_BUS:-}" ]; then
-  export VELMARU_CHECK_BUS=$$
+  export VELMARU_CHECK_BUS=1
   exec dbus-run-session -- bash "$0" "$@"
 fi
 
@@ -27,11 +27,17 @@ atspi() {
 # A virtual X server and, on the session bus, the accessibility bus that the program and the driver
 # meet on.
 start_display() {
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it takes clients, so that checks
+  # running at the same time never meet on one display.
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb=$!
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 50); do [ -s "$number_file" ] && break; sleep 0.1; done
+  display=$(head -n 1 "$number_file")
+  rm -f "$number_file"
+  [ -n "$display" ] || fail "the virtual X server did not start"
+  export DISPLAY=":$display"
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   atspi_bus=$!
   for _ in $(seq 50); do
@@ -96,9 +102,8 @@ start_program() {
   started=$(date +%s.%N)
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
   pid=$!
-  atspi --timeout 15 wait frame ベルマル >/dev/null &&
-    atspi --timeout 15 has "list item" セッティング selected >/dev/null ||
-    fail "the main window did not come up within 15 s"
+  atspi --timeout 15 wait frame ベルマル || fail "the main window did not come up within 15 s"
+  atspi --timeout 15 has "list item" セッティング selected || fail "the pages were not docked within 15 s"
   printf 'main window up after %.2f s\n' "$(echo "$(date +%s.%N) - $started" | bc)"
 }
 

@@ -29,14 +29,16 @@ for _ in $(seq 100); do grep -q connected "$folder/server.log" && break; sleep 0
 grep -q connected "$folder/server.log" || fail "the program did not connect to the stand-in server"
 sleep 3 # the tone as captured
 atspi page ライブエフェクト || fail "the live effects page cannot be chosen"
-atspi press "check box" 使用する && atspi has "check box" 使用する checked || fail "the equalizer did not switch on"
+atspi press "check box" 使用する || fail "使用する cannot be pressed"
+atspi has "check box" 使用する checked || fail "the equalizer did not switch on"
 sleep 1 # the equalized tone as captured
 atspi page ツール || fail "the tool page cannot be chosen"
-atspi press "check box" "オシレータ ON/OFF" && atspi has "check box" "オシレータ ON/OFF" checked ||
-  fail "the oscillator did not switch on"
+atspi press "check box" "オシレータ ON/OFF" || fail "オシレータ ON/OFF cannot be pressed"
+atspi has "check box" "オシレータ ON/OFF" checked || fail "the oscillator did not switch on"
 timeout 2 parec --device=speakers.monitor --rate=44100 --channels=2 --format=s16le --raw >"$folder/speakers.raw"
 sleep 0.5 # the end of the recording, after the oscillator's sound was taken
-atspi press "push button" 放送終了 && atspi has "push button" 放送開始 enabled || fail "the broadcast did not end"
+atspi press "push button" 放送終了 || fail "放送終了 cannot be pressed"
+atspi has "push button" 放送開始 enabled || fail "the broadcast did not end"
 exit_by_menu
 
 PYTHONPATH="$(dirname "$0")" python3 - "$folder/recordings" "$folder/speakers.raw" <<'PY' || exit 1

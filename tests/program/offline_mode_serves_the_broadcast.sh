@@ -23,8 +23,8 @@ printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\n[Program]\r\nMount=
 
 start_display
 start_program
-atspi press "check box" オフラインモード && atspi has "check box" オフラインモード checked ||
-  fail "オフラインモード did not go down"
+atspi press "check box" オフラインモード || fail "オフラインモード cannot be pressed"
+atspi has "check box" オフラインモード checked || fail "オフラインモード did not go down"
 atspi press "push button" 放送開始 || fail "放送開始 cannot be pressed"
 for _ in $(seq 100); do listening "$stream_port" && break; sleep 0.1; done
 listening "$stream_port" || fail "nothing serves the stream on 127.0.0.1:$stream_port"

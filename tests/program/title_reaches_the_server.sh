@@ -35,11 +35,13 @@ for _ in $(seq 200); do mount_status | grep -q listenurl && break; sleep 0.1; do
 mount_status | grep -q listenurl || fail "the program did not go on air at $mount"
 atspi page コンソール || fail "the console page cannot be chosen"
 atspi type text メタデータ "$title" || fail "the title box did not take the title"
+[ "$(atspi text text メタデータ)" = "$title" ] || fail "the title box does not hold the title typed"
 sleep 2 # two ticks of the title source
 shows_title && fail "typing alone sent the title"
 atspi press "push button" 手動更新 || fail "手動更新 cannot be pressed"
 for _ in $(seq 50); do shows_title && break; sleep 0.1; done
 shows_title || fail "the server does not show the title: $(mount_status)"
 echo "the server shows the title \"$title\""
-atspi press "push button" 放送終了 && atspi has "push button" 放送開始 enabled || fail "the broadcast did not end"
+atspi press "push button" 放送終了 || fail "放送終了 cannot be pressed"
+atspi has "push button" 放送開始 enabled || fail "the broadcast did not end"
 exit_by_menu

@@ -60,7 +60,7 @@ if [ "$top" -lt 0 ] || [ $((top + height)) -gt "$screen_height" ] || [ "$height"
 fi
 for button in Yes No Cancel; do
   read -r _ y _ h < <(atspi --in お知らせ extents "push button" "$button") || fail "the notice has no button $button"
-  [ "$y" -ge 0 ] && [ $((y + h)) -le "$screen_height" ] || fail "the button $button is off the screen"
+  if [ "$y" -lt 0 ] || [ $((y + h)) -gt "$screen_height" ]; then fail "the button $button is off the screen"; fi
 done
 
 # Cancel, which Escape also stands for, closes the notice.
