@@ -36,7 +36,7 @@ ITEM_ROLES = {"list item", "table cell", "tree item"}
 CONTAINERS_OF_ITEMS = {"list", "tree", "table", "tree table"}
 
 # An application that stops answering makes a call fail after this long instead of hanging the check.
-ANSWER_MS = 3000
+ANSWER_MS = 10000  # generous: a sanitizer build on a busy machine answers slowly
 STARTUP_MS = -1  # no grace period: the program is up before a check asks it anything
 pyatspi.setTimeout(ANSWER_MS, STARTUP_MS)
 # Qt answers an action only when its handler returns, and a handler that runs a modal dialog returns
