@@ -15,6 +15,7 @@ packages=(
   libminiupnpc-dev libcpp-httplib-dev
   libxcb1-dev libx11-dev dbus
   pulseaudio pulseaudio-utils icecast2 xvfb xauth x11-utils xdotool
+  python3-pyatspi at-spi2-core
   fonts-noto-cjk
 )
 

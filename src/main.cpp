@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "ui/MainWindow.h"
 #include "ui/VelmaruApplication.h"
 #include "ui/dialogs/DialogException.h"
@@ -6,19 +7,24 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    velmaru::TVelmaruApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("ベルマル"));
-    app.setQuitOnLastWindowClosed(false); // the main window's close decides
+    velmaru::TVelmaruApplication qtApp(argc, argv);
+    qtApp.setApplicationName(QStringLiteral("ベルマル"));
+    qtApp.setQuitOnLastWindowClosed(false); // the main window's close decides
 
+    // The program outlives its window: the window is freed first.
+    std::unique_ptr<velmaru::Application> program;
     std::unique_ptr<velmaru::MainWindow> mainWindow;
     {
         velmaru::TDialogSplash splash;
         splash.show();
         QCoreApplication::processEvents();
-        mainWindow = std::make_unique<velmaru::MainWindow>();
+        // The executable's folder is the program folder: data files and settings sit beside it.
+        program = std::make_unique<velmaru::Application>(QCoreApplication::applicationDirPath());
+        mainWindow = std::make_unique<velmaru::MainWindow>(*program);
     }
-    app.setErrorHandler(
-        [&mainWindow](std::exception_ptr error) { mainWindow->ApplicationEvents1Exception(error); });
+    qtApp.setErrorHandler([&mainWindow](std::exception_ptr error) { mainWindow->handleException(error); });
     mainWindow->show();
-    return app.exec();
+    const int status = qtApp.exec();
+    mainWindow.reset();
+    return status;
 }

@@ -107,9 +107,12 @@ bool AudioRuntime::soundFilterActive() const {
     return FSoundFilter.active();
 }
 
-void AudioRuntime::startMeters(TMeterThread::Hooks hooks) {
+void AudioRuntime::startMeters(MeterView view) {
+    FScopeMeters = std::make_unique<ScopeMeters>();
     // The hub lives on the main thread: the meter cycles' main-thread steps run in its context.
-    FMeters = std::make_unique<TMeterThread>(std::move(hooks), FSyncs.get());
+    FMeters = std::make_unique<TMeterThread>(
+        FScopeMeters->hooks(std::move(view), [this](MeterFrames& frames) { return takeMeterFrames(frames); }),
+        FSyncs.get());
 }
 
 void AudioRuntime::setMetersResting(bool resting) {

@@ -4,6 +4,7 @@
 #include "audio/graph/AudioGraph.h"
 #include "audio/graph/TestTone.h"
 #include "audio/meters/MeterThread.h"
+#include "audio/meters/ScopeMeters.h"
 #include "audio/pads/SoundPads.h"
 #include "audio/relay/IIRFilter.h"
 #include "audio/relay/MixerControls.h"
@@ -88,8 +89,9 @@ public:
     void clearSoundFilter();
     bool soundFilterActive() const;
 
-    // Meters: every cycle's `take` step can fill its window with takeMeterFrames().
-    void startMeters(TMeterThread::Hooks hooks);
+    // Meters: every 80 ms the broadcast output's peaks (and the scope's frame while `view` wants it)
+    // go to `view`.
+    void startMeters(MeterView view);
     void setMetersResting(bool resting);
     bool takeMeterFrames(MeterFrames& frames);
     void setToolPageShowing(bool showing);
@@ -119,6 +121,8 @@ private:
     std::unique_ptr<LiveEffects> FLiveEffects;
     TestTone FTestTone;
     std::unique_ptr<TRelayMixer> FRelayMixer;
+    // Before the meter thread, whose cycles write and read it.
+    std::unique_ptr<ScopeMeters> FScopeMeters;
     std::unique_ptr<TMeterThread> FMeters;
 };
 

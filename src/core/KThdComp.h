@@ -69,9 +69,6 @@ public:
     // a handler).
     qintptr Synchronize(quintptr wParam, qintptr lParam);
 
-    void CriticalEnter() { FCriticalSection.lock(); }
-    void CriticalLeave() { FCriticalSection.unlock(); }
-
 private:
     struct PendingSynchronize;
 
@@ -90,7 +87,6 @@ private:
     std::atomic<bool> FRunning = false;
     // Replaced only by Start, while no worker runs.
     CancelToken FCancel;
-    std::recursive_mutex FCriticalSection;
 
     // Workers waiting in Synchronize sleep here; the destructor wakes them when no answer will come.
     std::mutex FSynchronizeMutex;

@@ -2,6 +2,7 @@
 
 #include "core/FormEncoding.h"
 #include "core/TextCodec.h"
+#include "core/Version.h"
 
 #include "net/PcrePattern.h"
 
@@ -13,7 +14,8 @@ using namespace Qt::StringLiterals;
 namespace velmaru {
 namespace {
 
-const QString kUserAgent = QStringLiteral("VelMaru/1.31 x64");
+const QString kUserAgent =
+    QStringLiteral("VelMaru/") + QLatin1String(kProgramVersion) + QStringLiteral(" x64");
 constexpr int kDefaultKbps = 96;
 
 // The address inside the first bracketed IPv6 literal of the text, if there is one.

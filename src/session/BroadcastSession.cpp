@@ -171,12 +171,12 @@ void BroadcastSession::startChecked() {
     if (recording.wave)
         FWaveRecording = WaveRecording::create(baseName + QStringLiteral(".wav"));
 
-    // The header pages are kept for the offline test's late listeners from before it starts.
+    // The header pages are kept for the offline mode's late listeners from before it starts.
     FOggHeader = std::make_unique<OggHeaderCapture>();
     if (FOffline) {
         pointAtOfflineReceiver(fields);
         FOfflineRunning = true;
-        Q_EMIT offlineTestStarting();
+        Q_EMIT offlineModeStarting();
     }
     FTransferredBefore = 0;
     setState(State::Connecting);
@@ -324,7 +324,7 @@ void BroadcastSession::finalBroadcast() {
     FRuntime.setEncodedSinks(nullptr, FEncodedRecording.get());
     FConnection->close();
     if (std::exchange(FOfflineRunning, false))
-        Q_EMIT offlineTestEnded();
+        Q_EMIT offlineModeEnded();
     finish();
 }
 

@@ -93,11 +93,11 @@ public:
 
     State state() const { return FState; }
     bool onAir() const;
-    // The broadcast under way (connecting, on air or counting down) was started in the offline test
+    // The broadcast under way (connecting, on air or counting down) was started in the offline
     // mode: nothing may be sent to the real server or the directory meanwhile.
     bool offlineMode() const { return FOffline && FState != State::Idle; }
     // The header pages of the running Ogg stream once the encoder has made them all, else empty.
-    // Safe on any thread from offlineTestStarting() to offlineTestEnded(): the capture is made before
+    // Safe on any thread from offlineModeStarting() to offlineModeEnded(): the capture is made before
     // the first and replaced only at the next start.
     QByteArray oggHeaderPages() const;
     const StatusFigures& status() const { return FStatus; }
@@ -127,8 +127,8 @@ Q_SIGNALS:
     void reconnectCountdownEnded();
     // An offline start is about to connect to the local receiver: its servers must listen when the
     // handlers return (a direct connection). Ended follows when that broadcast ends.
-    void offlineTestStarting();
-    void offlineTestEnded();
+    void offlineModeStarting();
+    void offlineModeEnded();
 
 private:
     void startChecked();
@@ -172,7 +172,7 @@ private:
     bool FClosing = false;
     bool FRelief = false;
     bool FOffline = false;
-    bool FOfflineRunning = false; // between offlineTestStarting() and offlineTestEnded()
+    bool FOfflineRunning = false; // between offlineModeStarting() and offlineModeEnded()
     State FState = State::Idle;
     StatusFigures FStatus;
     QDateTime FBroadcastStartTime;

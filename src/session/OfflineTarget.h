@@ -4,7 +4,7 @@
 
 namespace velmaru {
 
-// The offline test's local servers on the loopback address: the receiver that stands in for the
+// The offline mode's local servers on the loopback address: the receiver that stands in for the
 // streaming server and the HTTP server that plays the received stream back.
 inline constexpr quint16 kOfflineReceiverPort = 28996;
 inline constexpr quint16 kOfflineStreamPort = 28998;

@@ -1,15 +1,14 @@
 #include "ui/MainWindow.h"
 
+#include "app/Application.h"
 #include "audio/AudioRuntime.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/Levels.h"
 #include "core/MessageCatalogue.h"
-#include "core/MovingProcess.h"
 #include "core/ProgramFolder.h"
-#include "core/ServiceConfig.h"
-#include "core/SettingsFile.h"
 #include "services/listeners/ListenerMonitor.h"
-#include "services/titles/TitleSender.h"
+#include "services/titles/TitleFollower.h"
 #include "ui/dialogs/DialogACMMP3.h"
 #include "ui/dialogs/DialogController.h"
 #include "ui/dialogs/DialogDataFlow.h"
@@ -37,7 +36,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,52 +53,24 @@ bool askWithMessageBox(const QString& title, const QString& text, QMessageBox::I
     return box.exec() == QMessageBox::Yes;
 }
 
-QString settingsPath() {
-    return ProgramFolder::file(QStringLiteral("settings.ini"));
-}
-
 } // namespace
 
-MainWindow::MainWindow(const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), FAskYesNo(askWithMessageBox),
+MainWindow::MainWindow(Application& app, QWidget* parent)
+    : QMainWindow(parent), FApp(app), FAskYesNo(askWithMessageBox),
       FJamDialogRunner([](TDialogJam& dialog) { dialog.exec(); }) {
-    FormCreate(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+    FormCreate();
 }
 
-MainWindow::~MainWindow() {
-    // Title updates and the offline window look at the session first (the offline window also plays
-    // through the runtime); the session feeds the runtime; the runtime stops its threads before the
-    // pages go.
-    FTitleSender.reset();
-    DialogOffline.reset();
-    FSession.reset();
-    FRuntime.reset();
-    MessageCatalogue::install(nullptr);
-}
+MainWindow::~MainWindow() = default;
 
-void MainWindow::FormCreate(const QString& programFolder) {
-    // Program folder and its write test: settings are only ever saved into a writable folder.
-    ProgramFolder::setPath(programFolder);
-    ProgramFolder::runWriteTest();
-    ServiceConfig::setCurrent(ServiceConfig::load(ProgramFolder::file(QStringLiteral("Services.ini"))));
-
-    FMessages = std::make_unique<MessageCatalogue>();
-    FMessages->load(ProgramFolder::file(QStringLiteral("Messages.ini")));
-    MessageCatalogue::install(FMessages.get());
-
+void MainWindow::FormCreate() {
     buildControls();
-    FServerList = loadServerList(ProgramFolder::file(QStringLiteral("Servers.ini")));
-    // The sound machinery before the pages, whose controls steer it.
-    FRuntime = std::make_unique<AudioRuntime>([this] { return FormInternal && FormInternal->isVisible(); });
     createPages();
-    buildSession();
-
+    bindSession();
     DevReloadButtonClick();
-    FSettings = SettingsFile(settingsPath()).load();
     applySettings();
-    buildCompanions();
-    if (!FSettings.etc.notVerCheck)
-        checkVersion(false);
+    bindCompanions();
+    FApp.startServices();
 
     DialogDataFlow = std::make_unique<TDialogDataFlow>(this);
     DialogException = std::make_unique<TDialogException>();
@@ -127,7 +97,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::createPages() {
-    MixerControls& controls = FRuntime->controls();
+    AudioRuntime& runtime = FApp.runtime();
+    MixerControls& controls = runtime.controls();
+    // Source levels are worked out only while the internal page is on screen.
+    FApp.setInternalPageShowing([this] { return FormInternal && FormInternal->isVisible(); });
     // Owned here, in page-list order; the typed pointers are for wiring.
     const auto keep = [this](std::size_t index, auto page) {
         auto* typed = page.get();
@@ -136,25 +109,15 @@ void MainWindow::createPages() {
                 Qt::QueuedConnection);
         return typed;
     };
-    FormGeneral = keep(0, std::make_unique<TFormGeneral>(controls, FServerList));
-    FormAdvance = keep(1, std::make_unique<TFormAdvance>(controls));
+    FormGeneral = keep(0, std::make_unique<TFormGeneral>(controls, FApp.serverList()));
+    FormAdvance = keep(1, std::make_unique<TFormAdvance>(controls, FApp.titles()));
     FormStream = keep(2, std::make_unique<TFormStream>());
     FormInternal = keep(3, std::make_unique<TFormInternal>(controls));
-    FormEffect = keep(4, std::make_unique<TFormEffect>(*FRuntime));
-    FormSound = keep(5, std::make_unique<TFormSound>(FRuntime->soundPads()));
+    FormEffect = keep(4, std::make_unique<TFormEffect>(runtime));
+    FormSound = keep(5, std::make_unique<TFormSound>(runtime.soundPads()));
     FormGraph = keep(6, std::make_unique<TFormGraph>());
-    FListenerMonitor = std::make_unique<TListenerMonitor>([this] {
-        MonitorSessionView view;
-        if (FSession) {
-            view.onAir = FSession->onAir();
-            view.offlineMode = FSession->offlineMode();
-            view.fields = FSession->broadcastFields();
-            view.startTime = FSession->broadcastStartTime();
-        }
-        return view;
-    });
-    FormMonitor = keep(7, std::make_unique<TFormMonitor>(*FListenerMonitor));
-    FormTool = keep(8, std::make_unique<TFormTool>(*FRuntime));
+    FormMonitor = keep(7, std::make_unique<TFormMonitor>(FApp.listenerMonitor()));
+    FormTool = keep(8, std::make_unique<TFormTool>(runtime));
     connect(FormTool, &TFormTool::saveNowRequested, this, &MainWindow::saveNow);
     connect(FormGeneral, &TFormGeneral::detectJamRequested, this, &MainWindow::ButtonDetectJamClick);
 
@@ -173,16 +136,17 @@ void MainWindow::createPages() {
 }
 
 void MainWindow::applySettings() {
-    std::apply([this](auto*... page) { (page->apply(FSettings), ...); }, settingsPages());
+    const Settings& settings = FApp.settings();
+    std::apply([&settings](auto*... page) { (page->apply(settings), ...); }, settingsPages());
     // A device that is gone, or none stored, gives the default device.
-    DevCombo->setCurrentIndex(std::max(0, DevCombo->findText(FSettings.etc.device)));
-    if (FSettings.etc.font)
-        ChangeFont(fontFromRecord(*FSettings.etc.font));
+    DevCombo->setCurrentIndex(std::max(0, DevCombo->findText(settings.etc.device)));
+    if (settings.etc.font)
+        ChangeFont(fontFromRecord(*settings.etc.font));
     restorePlacement();
 }
 
 void MainWindow::restorePlacement() {
-    const WindowPlacement& placement = FSettings.placement;
+    const WindowPlacement& placement = FApp.settings().placement;
     if (!placement.left && !placement.top)
         return;
     const QPoint topLeft(placement.left.value_or(x()), placement.top.value_or(y()));
@@ -211,7 +175,7 @@ void MainWindow::FormShowed() {
 
 void MainWindow::DevReloadButtonClick() {
     const QString chosen = DevCombo->currentText();
-    const QStringList devices = FRuntime->rereadCaptureDevices();
+    const QStringList devices = FApp.runtime().rereadCaptureDevices();
     DevCombo->clear();
     // Row 0 stands for the sound server's default device; row R for device R - 1.
     DevCombo->addItem(QStringLiteral("Default Device"));
@@ -225,44 +189,36 @@ void MainWindow::DevReloadButtonClick() {
 }
 
 void MainWindow::DevComboChange() {
-    FRuntime->switchCapture(DevCombo->currentIndex());
+    FApp.runtime().switchCapture(DevCombo->currentIndex());
 }
 
 void MainWindow::MeterProc() {
-    TMeterThread::Hooks hooks;
-    hooks.take = [this](TMeterThread::Cycle& cycle) {
-        cycle.scopeVisible = FormGraph->isVisible();
-        cycle.spectrumWanted = cycle.scopeVisible && FormGraph->spectrumWanted();
-        cycle.full = FRuntime->takeMeterFrames(cycle.frames);
+    MeterView view;
+    view.wanted = [this] { return MeterView::Wanted{FormGraph->isVisible(), FormGraph->spectrumWanted()}; };
+    view.show = [this](const TMeterThread::Cycle& cycle, const ScopeFrame* scope) {
+        showMeterCycle(cycle, scope);
     };
-    hooks.analyse = [this](const TMeterThread::Cycle& cycle) {
-        if (!cycle.scopeVisible)
-            return;
-        FScopeFrame.samples = cycle.frames;
-        FScopeFrame.hasSpectra = false;
-        if (cycle.spectrumWanted)
-            FScopeAnalyser.analyse(FScopeFrame);
-    };
-    hooks.show = [this](const TMeterThread::Cycle& cycle) { showMeterCycle(cycle); };
-    FRuntime->startMeters(std::move(hooks));
+    FApp.runtime().startMeters(std::move(view));
     updateMetersSeen();
 }
 
 void MainWindow::updateMetersSeen() {
-    if (!FRuntime || !FormGraph)
+    if (!FormGraph)
         return;
     const auto seen = [](const QWidget* window) {
         return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
     };
-    FRuntime->setMetersResting(!seen(this) && !seen(DialogController.get()) && !seen(FormGraph->window()));
+    FApp.runtime().setMetersResting(!seen(this) && !seen(DialogController.get()) &&
+                                    !seen(FormGraph->window()));
 }
 
-void MainWindow::showMeterCycle(const TMeterThread::Cycle& cycle) {
-    if (cycle.scopeVisible)
-        FormGraph->drawFrame(FScopeFrame);
-    FRuntime->setToolPageShowing(FormTool->isVisible());
+void MainWindow::showMeterCycle(const TMeterThread::Cycle& cycle, const ScopeFrame* scope) {
+    if (scope)
+        FormGraph->drawFrame(*scope);
+    AudioRuntime& runtime = FApp.runtime();
+    runtime.setToolPageShowing(FormTool->isVisible());
     if (FormTool->isVisible())
-        FormTool->showLiveInPeak(FRuntime->liveInPeak());
+        FormTool->showLiveInPeak(runtime.liveInPeak());
     FLeftGauge->setProgress(levels::meterReading(cycle.peaks.left));
     FRightGauge->setProgress(levels::meterReading(cycle.peaks.right));
     if (DialogController->isVisible())
@@ -295,7 +251,7 @@ void MainWindow::dockPages() {
     connect(FListenAddressTimer, &QTimer::timeout, this, &MainWindow::showListenAddress);
     FListenAddressTimer->start(1000);
     showListenAddress();
-    FormAdvance->startTitleUpdates();
+    FApp.titles().start();
     FormMonitor->startTimers();
 }
 
@@ -304,15 +260,15 @@ int MainWindow::shownPage() const {
 }
 
 MixerControls& MainWindow::mixerControls() {
-    return FRuntime->controls();
+    return FApp.runtime().controls();
 }
 
 TSyncState& MainWindow::syncState() {
-    return FRuntime->syncState();
+    return FApp.runtime().syncState();
 }
 
 int MainWindow::FormValues(int selector, int current) const {
-    return controlPosition(FRuntime->controls(), selector).value_or(current);
+    return controlPosition(FApp.runtime().controls(), selector).value_or(current);
 }
 
 void MainWindow::BitFloatClick() {
@@ -342,11 +298,10 @@ void MainWindow::ButtonDetectJamClick() {
     FJamDialogRunner(dialog);
 }
 
-void MainWindow::ApplicationEvents1Exception(std::exception_ptr error) {
+void MainWindow::handleException(std::exception_ptr error) {
     showError(errorText(error), isSocketError(error));
     // Any error ends a running broadcast, once the handler that raised it has returned.
-    if (FSession)
-        QMetaObject::invokeMethod(FSession.get(), &BroadcastSession::stopAfterError, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&FApp.session(), &BroadcastSession::stopAfterError, Qt::QueuedConnection);
 }
 
 void MainWindow::showError(const QString& text, bool socketError) {
@@ -374,11 +329,10 @@ bool MainWindow::FormCloseQuery() {
     if (!FAskYesNo(title, message(u"MSG_CONFIRM_EXIT"), QMessageBox::NoIcon))
         return false;
     // Leaving while on air ends the broadcast first; No keeps both running.
-    if (FSession->onAir() && !FAskYesNo(title, message(u"MSG_CONFIRM_EXIT2"), QMessageBox::NoIcon))
+    if (FApp.session().onAir() && !FAskYesNo(title, message(u"MSG_CONFIRM_EXIT2"), QMessageBox::NoIcon))
         return false;
     FStreamEndSign = true;
-    FSession->close();
-    FRuntime->beginShutdown();
+    FApp.beginShutdown();
     return true;
 }
 
@@ -391,27 +345,18 @@ void MainWindow::FormClose() {
             page->hide();
 
         saveSettings();
-        // No periodic work may reach the objects freed below.
+        // No periodic work of the window may reach what the application stops below.
         for (QTimer* timer : {FQueueMeterTimer, FListenAddressTimer}) {
             if (timer)
                 timer->stop();
         }
-        FormAdvance->stopTitleUpdates();
         DialogReconnect->hide();
-        DialogOffline.reset();
-        FRuntime->shutdown();
-        FTitleSender.reset();
-        FSession.reset();
+        FApp.shutdown();
 
-        MessageCatalogue::install(nullptr);
-        FMessages.reset();
         for (auto& page : Pages)
             page.reset();
         DialogController.reset();
         DialogException->hide();
-
-        if (QFile::exists(ProgramFolder::file(QStringLiteral("moving.tmp"))))
-            runMovingProcess(ProgramFolder::path());
     } catch (...) {
         // Teardown never reports; a failing step skips the rest.
     }
@@ -434,13 +379,13 @@ void MainWindow::saveNow() {
 // Written at exit and by the save-now button: what the pages show now, over the copy loaded at
 // start-up.
 bool MainWindow::saveSettings() {
-    Settings settings = FSettings;
+    Settings settings = FApp.settings();
     std::apply([&settings](const auto*... page) { (page->collect(settings), ...); }, settingsPages());
     settings.etc.device = DevCombo->currentText();
     const QRect frame = frameGeometry();
     settings.placement = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1, isMaximized()};
-    const SaveResult result = SettingsFile(settingsPath()).save(settings);
-    reportFailedSave(this, settingsPath(), result);
+    const SaveResult result = FApp.saveSettings(settings);
+    reportFailedSave(this, ProgramFolder::file(QStringLiteral("settings.ini")), result);
     return result.saved;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "audio/meters/MeterThread.h"
-#include "audio/meters/ScopeFrame.h"
-#include "core/ListFiles.h"
 #include "core/Settings.h"
 #include "session/BroadcastSession.h"
 
@@ -28,9 +26,9 @@ class QUrl;
 
 namespace velmaru {
 
-class AudioRuntime;
-class MessageCatalogue;
+class Application;
 struct MixerControls;
+struct ScopeFrame;
 struct TSyncState;
 class TDialogACMMP3;
 class TDialogController;
@@ -49,18 +47,15 @@ class TFormSound;
 class TFormPanel;
 class TFormStream;
 class TFormTool;
-class TitleSender;
-class TListenerMonitor;
 class TMusicGauge;
-class VersionChecker;
 struct NewVersion;
 class TPageForm;
 class TPageList;
 
-// The main window ("Form1"): it brings the program up in a fixed order, hosts the pages, shows the
-// meters and the broadcast's state, hands the pages' values to the broadcast session and answers its
-// questions, and takes the program down in a fixed order after the user confirmed. The sound
-// machinery is the audio runtime's and the broadcast the session's; the window only shows them.
+// The main window ("Form1"): it hosts the pages, shows the meters and the broadcast's state, hands
+// the pages' values to the broadcast session and answers its questions, and asks the user before the
+// program closes. The program itself (settings, sound, session, services and their shutdown order) is
+// the application object's; the window only shows and steers it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -74,8 +69,8 @@ public:
     // Asks a Yes/No question; tests answer it themselves.
     using AskYesNo = std::function<bool(const QString& title, const QString& text, QMessageBox::Icon icon)>;
 
-    // The program folder is the executable's unless another is given (tests run in their own).
-    explicit MainWindow(const QString& programFolder = QString(), QWidget* parent = nullptr);
+    // Shows `app`, which outlives the window.
+    explicit MainWindow(Application& app, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void setAskYesNo(AskYesNo ask) { FAskYesNo = std::move(ask); }
@@ -94,14 +89,12 @@ public:
     void setJamDialogRunner(JamDialogRunner runner) { FJamDialogRunner = std::move(runner); }
 
     // Every error that escapes a handler ends up here; it ends a running broadcast.
-    void ApplicationEvents1Exception(std::exception_ptr error);
+    void handleException(std::exception_ptr error);
     TDialogException* errorWindow() const { return DialogException.get(); }
     TDialogController* handController() const { return DialogController.get(); }
     TDialogReconnect* reconnectWindow() const { return DialogReconnect.get(); }
     // While an offline broadcast runs.
     TDialogOffline* offlineWindow() const { return DialogOffline.get(); }
-    // The listener poll; tweet composition takes the directory page address ("%DURL%") from it.
-    TListenerMonitor& listenerMonitor() const { return *FListenerMonitor; }
 
     // Panels 1 ... 10 and pages 1 ... 9, in page-list order.
     TFormPanel* formPanel(int index) const { return FormPanels.at(static_cast<std::size_t>(index - 1)); }
@@ -127,15 +120,15 @@ protected:
 
 private:
     // Start-up, in the order it runs.
-    void FormCreate(const QString& programFolder);
+    void FormCreate();
     void createPages();
-    void buildSession();
+    void bindSession();
     void applySettings();
     void restorePlacement();
     void FormShowed();
     void dockPages();
     void MeterProc();
-    void showMeterCycle(const TMeterThread::Cycle& cycle);
+    void showMeterCycle(const TMeterThread::Cycle& cycle, const ScopeFrame* scope);
     // Rests the meter cycles while no window that shows a meter is on screen.
     void updateMetersSeen();
     // Shutdown.
@@ -165,38 +158,28 @@ private:
     void ButtonDetectJamClick();
     void toggleMainForm();
     void toggleHandController();
+    void showHelp();
     void showVersionWindow();
     void MenuChangeFontClick();
     // Companions: version check, tweet, note to the author.
-    void buildCompanions();
+    void bindCompanions();
     void showNewVersion(const NewVersion& newer);
     void showAuthorMessage();
     void ChangeFont(const QFont& font);
     static QFont fontFromRecord(const FontRecord& record);
     static FontRecord recordFromFont(const QFont& font);
 
+    Application& FApp;
     AskYesNo FAskYesNo;
     AskButtons FAskButtons;
     std::function<void(const QUrl&)> FOpenUrl;
-    VersionChecker* FVersionChecker = nullptr;
     std::function<void(const QString&)> FNotice;
     JamDialogRunner FJamDialogRunner;
-    std::unique_ptr<MessageCatalogue> FMessages;
-    // Declared before the pages: their controls write the runtime's values until they are gone.
-    std::unique_ptr<AudioRuntime> FRuntime;
-    std::unique_ptr<BroadcastSession> FSession;
-    // Song-title updates of the broadcast; goes before the session it looks at.
-    std::unique_ptr<TitleSender> FTitleSender;
-    // Declared before the pages, which show what it hands over.
-    std::unique_ptr<TListenerMonitor> FListenerMonitor;
-    // "settings.ini" as loaded, with the font chosen since; the pages hold the values they show.
-    Settings FSettings;
     bool FStreamEndSign = false;
     bool FShowedOnce = false;
     bool FDockingFinished = false;
 
     std::array<std::unique_ptr<TPageForm>, kPageCount> Pages;
-    QList<TServerAndPort> FServerList;
     TFormGeneral* FormGeneral = nullptr;
     TFormAdvance* FormAdvance = nullptr;
     TFormStream* FormStream = nullptr;
@@ -207,10 +190,6 @@ private:
     // Guarded: key-ups may still arrive while the pages are freed at exit.
     QPointer<TFormSound> FormSound;
     TFormTool* FormTool = nullptr;
-    // Written by the meter thread while it analyses, read by the main thread while it shows: the
-    // two never overlap, as the meter thread waits for the showing.
-    ScopeFrame FScopeFrame;
-    ScopeAnalyser FScopeAnalyser;
 
     // Windows created with the main window and living as long as it.
     std::unique_ptr<TDialogDataFlow> DialogDataFlow;

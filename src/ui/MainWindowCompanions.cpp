@@ -2,6 +2,7 @@
 // author.
 #include "ui/MainWindow.h"
 
+#include "app/Application.h"
 #include "core/MessageCatalogue.h"
 #include "services/listeners/ListenerMonitor.h"
 #include "services/maker/TweetComposer.h"
@@ -14,21 +15,21 @@
 
 namespace velmaru {
 
-void MainWindow::buildCompanions() {
+void MainWindow::bindCompanions() {
     FOpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     FAskButtons = [this](const QString& title, const QString& text, QMessageBox::StandardButtons buttons) {
         QMessageBox box(QMessageBox::Information, title, text, buttons, this);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     };
-    FVersionChecker = new VersionChecker(this);
-    connect(FVersionChecker, &VersionChecker::newVersionFound, this, &MainWindow::showNewVersion);
-    connect(FVersionChecker, &VersionChecker::upToDate, this,
+    VersionChecker* checker = &FApp.versionChecker();
+    connect(checker, &VersionChecker::newVersionFound, this, &MainWindow::showNewVersion);
+    connect(checker, &VersionChecker::upToDate, this,
             [this] { FAskButtons(message(u"MSG_NOTIFY"), message(u"MSG_NOTNEW"), QMessageBox::Ok); });
     connect(FormGeneral, &TFormGeneral::tweetRequested, this, &MainWindow::TwitterBtnClick);
 }
 
 void MainWindow::checkVersion(bool reportUpToDate) {
-    FVersionChecker->start(reportUpToDate);
+    FApp.versionChecker().start(reportUpToDate);
 }
 
 void MainWindow::showNewVersion(const NewVersion& newer) {
@@ -38,10 +39,10 @@ void MainWindow::showNewVersion(const NewVersion& newer) {
         FOpenUrl(QUrl(downloadPageUrl()));
         break;
     case QMessageBox::No: // ask again at the next start
-        FSettings.etc.notVerCheck = false;
+        FApp.settings().etc.notVerCheck = false;
         break;
     case QMessageBox::Cancel: // no more checks at start-up (saved at exit)
-        FSettings.etc.notVerCheck = true;
+        FApp.settings().etc.notVerCheck = true;
         break;
     default:
         break;
@@ -53,13 +54,13 @@ void MainWindow::TwitterBtnClick() {
     TweetValues values;
     values.title = fields.DTitle;
     values.genre = fields.DGenre;
-    values.description = fields.DExplain;
+    values.explain = fields.DExplain;
     values.relatedUrl = fields.DURL;
     values.listenAddress = EditCast->text();
     values.djView = FormGeneral->djView();
-    values.directoryPage = FListenerMonitor->directoryPageAddress();
+    values.directoryPage = FApp.listenerMonitor().directoryPageAddress();
     const QString tweetTemplate =
-        message(FSession->onAir() ? u"MSG_TWEETTEMPLATE_NOW" : u"MSG_TWEETTEMPLATE_YET");
+        message(FApp.session().onAir() ? u"MSG_TWEETTEMPLATE_NOW" : u"MSG_TWEETTEMPLATE_YET");
     FOpenUrl(tweetIntentUrl(buildTweetBody(tweetTemplate, values)));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "app/Application.h"
+#include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "ui/dialogs/DialogController.h"
 #include "ui/dialogs/DialogDataFlow.h"
@@ -10,10 +12,10 @@
 #include "ui/pages/PageList.h"
 #include "ui/widgets/Artwork.h"
 #include "ui/widgets/MusicGauge.h"
+#include "ui/widgets/Placement.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFontDialog>
 #include <QFrame>
 #include <QInputDialog>
@@ -29,16 +31,8 @@
 namespace velmaru {
 namespace {
 
-template <typename Widget>
-Widget* place(Widget* widget, const char* objectName, int x, int y, int width, int height) {
-    widget->setObjectName(QLatin1String(objectName));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
-
 QLabel* labelPanel(QWidget* parent, const char* objectName, const QString& text, QRect geometry) {
-    auto* label = place(new QLabel(text, parent), objectName, geometry.x(), geometry.y(), geometry.width(),
-                        geometry.height());
+    auto* label = placeControl(new QLabel(text, parent), objectName, geometry);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Raised);
     label->setAlignment(Qt::AlignCenter);
@@ -71,7 +65,7 @@ void MainWindow::buildControls() {
     labelPanel(client, "PanelMeter", QStringLiteral("音量メーター"), QRect(18, 16, 128, 17));
     for (auto [gauge, name, x] :
          {std::tuple{&FLeftGauge, "MusicGauge1", 17}, std::tuple{&FRightGauge, "MusicGauge2", 112}}) {
-        *gauge = place(new TMusicGauge(client), name, x, 39, 33, 217);
+        *gauge = placeControl(new TMusicGauge(client), name, QRect(x, 39, 33, 217));
         styleLevelGauge(**gauge, -400, 92, 74, Qt::yellow, QColor(0x00, 0xFF, 0x00),
                         QColor(0x00, 0x80, 0xFF));
     }
@@ -86,56 +80,62 @@ void MainWindow::buildControls() {
                  {"Label4", "Bevel4", "-20dB", 146},
                  {"Label5", "Bevel5", "-40dB", 242}};
     for (const auto& mark : scale) {
-        auto* label = place(new QLabel(QLatin1String(mark.text), client), mark.label, 52, mark.y, 58, 13);
+        auto* label =
+            placeControl(new QLabel(QLatin1String(mark.text), client), mark.label, QRect(52, mark.y, 58, 13));
         label->setAlignment(Qt::AlignCenter);
-        auto* bevel = place(new QFrame(client), mark.bevel, 52, mark.y + 13, 58, 2);
+        auto* bevel = placeControl(new QFrame(client), mark.bevel, QRect(52, mark.y + 13, 58, 2));
         bevel->setFrameShape(QFrame::HLine);
         bevel->setFrameShadow(QFrame::Sunken);
     }
-    FActivityBar = place(new QProgressBar(client), "ProgressBar1", 16, 263, 129, 17);
+    FActivityBar = placeControl(new QProgressBar(client), "ProgressBar1", QRect(16, 263, 129, 17));
     FActivityBar->setRange(0, 100);
     FActivityBar->setValue(0);
     FActivityBar->setTextVisible(false);
-    FThroughputBar = place(new QProgressBar(client), "ProgressBar2", 16, 288, 129, 17);
+    FThroughputBar = placeControl(new QProgressBar(client), "ProgressBar2", QRect(16, 288, 129, 17));
     FThroughputBar->setRange(0, 20000);
     FThroughputBar->setValue(0);
     FThroughputBar->setTextVisible(false);
-    LabelSpeed = place(new QLabel(QStringLiteral("Speed"), client), "LabelSpeed", 15, 312, 130, 14);
+    LabelSpeed =
+        placeControl(new QLabel(QStringLiteral("Speed"), client), "LabelSpeed", QRect(15, 312, 130, 14));
     LabelSpeed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelStatus = place(new QLabel(QStringLiteral("Status"), client), "LabelStatus", 15, 328, 130, 14);
+    LabelStatus =
+        placeControl(new QLabel(QStringLiteral("Status"), client), "LabelStatus", QRect(15, 328, 130, 14));
     LabelStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    BitStart = place(new QPushButton(QStringLiteral("放送開始"), client), "BitStart", 16, 348, 129, 33);
+    BitStart = placeControl(new QPushButton(QStringLiteral("放送開始"), client), "BitStart",
+                            QRect(16, 348, 129, 33));
     BitStart->setToolTip(QStringLiteral("放送をはじめる"));
     BitStart->setFont(buttonFont(font()));
-    BitFinal = place(new QPushButton(QStringLiteral("放送終了"), client), "BitFinal", 16, 380, 129, 33);
+    BitFinal = placeControl(new QPushButton(QStringLiteral("放送終了"), client), "BitFinal",
+                            QRect(16, 380, 129, 33));
     BitFinal->setToolTip(QStringLiteral("放送を終わる"));
     BitFinal->setFont(buttonFont(font()));
     BitFinal->setEnabled(false);
-    SpeedRelief =
-        place(new QPushButton(QStringLiteral("リリーフモード"), client), "SpeedRelief", 17, 426, 129, 24);
+    SpeedRelief = placeControl(new QPushButton(QStringLiteral("リリーフモード"), client), "SpeedRelief",
+                               QRect(17, 426, 129, 24));
     SpeedRelief->setToolTip(QStringLiteral("高優先度モードへ切り替え"));
     SpeedRelief->setCheckable(true);
 
     // Middle column: the page list and the float button.
-    FPageList =
-        place(new TPageList(QStringLiteral("ラック"),
-                            {{QStringLiteral("セッティング"), QStringLiteral("放送の基本設定")},
-                             {QStringLiteral("コンソール"), QStringLiteral("ミキシングやメタデータ設定")},
-                             {QStringLiteral("ストリーム"), QStringLiteral("音声圧縮の設定")},
-                             {QStringLiteral("インターナル"), QStringLiteral("内蔵プレイヤーと音声取り込み")},
-                             {QStringLiteral("ライブエフェクト"), QStringLiteral("マイク入力の調整")},
-                             {QStringLiteral("サウンド"), QStringLiteral("簡易サウンドサンプラー")},
-                             {QStringLiteral("スコープ"), QStringLiteral("音声波形モニター")},
-                             {QStringLiteral("モニタリング"), QStringLiteral("リスナー数モニター")},
-                             {QStringLiteral("ツール"), QStringLiteral("補助・実験機能など")}},
-                            client),
-              "AdvPolyList1", 152, 16, 177, 348);
-    BitFloat = place(new QPushButton(QStringLiteral("フロート"), client), "BitFloat", 152, 368, 177, 29);
+    FPageList = placeControl(
+        new TPageList(QStringLiteral("ラック"),
+                      {{QStringLiteral("セッティング"), QStringLiteral("放送の基本設定")},
+                       {QStringLiteral("コンソール"), QStringLiteral("ミキシングやメタデータ設定")},
+                       {QStringLiteral("ストリーム"), QStringLiteral("音声圧縮の設定")},
+                       {QStringLiteral("インターナル"), QStringLiteral("内蔵プレイヤーと音声取り込み")},
+                       {QStringLiteral("ライブエフェクト"), QStringLiteral("マイク入力の調整")},
+                       {QStringLiteral("サウンド"), QStringLiteral("簡易サウンドサンプラー")},
+                       {QStringLiteral("スコープ"), QStringLiteral("音声波形モニター")},
+                       {QStringLiteral("モニタリング"), QStringLiteral("リスナー数モニター")},
+                       {QStringLiteral("ツール"), QStringLiteral("補助・実験機能など")}},
+                      client),
+        "AdvPolyList1", QRect(152, 16, 177, 348));
+    BitFloat = placeControl(new QPushButton(QStringLiteral("フロート"), client), "BitFloat",
+                            QRect(152, 368, 177, 29));
     connect(BitFloat, &QPushButton::clicked, this, &MainWindow::BitFloatClick);
 
     // Right side: the pages, one hosting panel each.
-    FPageStack = place(new QStackedWidget(client), "PageControl1", 335, 18, 524, 377);
+    FPageStack = placeControl(new QStackedWidget(client), "PageControl1", QRect(335, 18, 524, 377));
     FPageStack->setFrameShape(QFrame::StyledPanel);
     for (std::size_t i = 0; i < FormPanels.size(); ++i) {
         FormPanels[i] = new TFormPanel(FPageStack);
@@ -145,14 +145,19 @@ void MainWindow::buildControls() {
     connect(FPageList, &TPageList::pageChosen, FPageStack,
             [this](int index) { FPageStack->setCurrentIndex(index - 1); });
 
-    // Bottom rows: the listen address and the capture device.
-    labelPanel(client, "Panel1", QStringLiteral("放送URL »　"), QRect(152, 401, 177, 21));
-    EditCast = place(new QLineEdit(client), "EditCast", 335, 401, 524, 21);
+    // Bottom rows: the listen address and the capture device, each named by the panel beside it.
+    EditCast = placeControl(new QLineEdit(client), "EditCast", QRect(335, 401, 524, 21));
     EditCast->setReadOnly(true);
-    labelPanel(client, "Panel2", QStringLiteral("入力サウンドデバイス »　"), QRect(152, 428, 177, 21));
-    DevCombo = place(new QComboBox(client), "DevCombo", 335, 428, 377, 21);
-    DevReloadButton =
-        place(new QPushButton(QStringLiteral("更新"), client), "DevReloadButton", 718, 427, 141, 23);
+    labelPanel(client, "Panel1", QStringLiteral("放送URL »　"), QRect(152, 401, 177, 21))->setBuddy(EditCast);
+    DevCombo = placeControl(new QComboBox(client), "DevCombo", QRect(335, 428, 377, 21));
+    labelPanel(client, "Panel2", QStringLiteral("入力サウンドデバイス »　"), QRect(152, 428, 177, 21))
+        ->setBuddy(DevCombo);
+    DevReloadButton = placeControl(new QPushButton(QStringLiteral("更新"), client), "DevReloadButton",
+                                   QRect(718, 427, 141, 23));
+    // Outside a dialog a push button takes Return only when told to; these do, so that the window is
+    // operated with Tab and Return alone.
+    for (QPushButton* button : {BitStart, BitFinal, SpeedRelief, BitFloat, DevReloadButton})
+        button->setAutoDefault(true);
     connect(DevReloadButton, &QPushButton::clicked, this, &MainWindow::DevReloadButtonClick);
     connect(DevCombo, &QComboBox::activated, this, &MainWindow::DevComboChange);
 
@@ -168,7 +173,9 @@ void MainWindow::buildMenus() {
 
     QMenu* gadget = bar->addMenu(QStringLiteral("ガジェット(&G)"));
     gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."), this, &MainWindow::toggleHandController);
-    gadget->addAction(QStringLiteral("旧バージョンから設定を引っ越し(&I)..."));
+    // The migration tool and the encoder information window are not in this build yet: offered,
+    // greyed out.
+    gadget->addAction(QStringLiteral("旧バージョンから設定を引っ越し(&I)..."))->setEnabled(false);
     gadget->addAction(QStringLiteral("一言メッセージ(&M)..."), this, &MainWindow::showAuthorMessage);
     gadget->addAction(QStringLiteral("フォント変更(&F)..."), this, &MainWindow::MenuChangeFontClick);
 
@@ -177,18 +184,17 @@ void MainWindow::buildMenus() {
                         [this] { DialogDataFlow->exec(); });
 
     QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
-    help->addAction(QStringLiteral("ヘルプ(&H)..."));
+    help->addAction(QStringLiteral("ヘルプ(&H)..."), this, &MainWindow::showHelp);
     help->addSeparator();
-    help->addAction(QStringLiteral("ベルマル ホームページ(&W)..."), this, [] {
-        QDesktopServices::openUrl(
-            QUrl(QStringLiteral("http://") + ServiceConfig::current().MakerWebHost + QLatin1Char('/')));
+    help->addAction(QStringLiteral("ベルマル ホームページ(&W)..."), this, [this] {
+        FOpenUrl(QUrl(QStringLiteral("http://") + ServiceConfig::current().MakerWebHost + QLatin1Char('/')));
     });
     help->addSeparator();
     help->addAction(QStringLiteral("ないしょコードの入力(&N)..."), this, [this] {
         QInputDialog::getText(this, QStringLiteral("ないしょコード"), QStringLiteral("コード:"));
     });
     help->addSeparator();
-    help->addAction(QStringLiteral("エンコーダエンジンについて(&E)..."));
+    help->addAction(QStringLiteral("エンコーダエンジンについて(&E)..."))->setEnabled(false);
     help->addAction(QStringLiteral("バージョンアップの確認(&C)..."), this, [this] { checkVersion(true); });
     help->addAction(QStringLiteral("バージョン情報(&V)..."), this, &MainWindow::showVersionWindow);
 }
@@ -203,7 +209,7 @@ void MainWindow::buildTray() {
     TrayMenu->addAction(QStringLiteral("ハンドコントローラ(&C)..."), this, &MainWindow::toggleHandController);
     TrayMenu->addAction(QStringLiteral("メインフォーム(&M)..."), this, &MainWindow::toggleMainForm);
     TrayMenu->addSeparator();
-    TrayMenu->addAction(QStringLiteral("ヘルプ(&H)..."));
+    TrayMenu->addAction(QStringLiteral("ヘルプ(&H)..."), this, &MainWindow::showHelp);
     TrayMenu->addAction(QStringLiteral("バージョン情報(&V)..."), this, &MainWindow::showVersionWindow);
     TrayMenu->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
 
@@ -240,6 +246,11 @@ void MainWindow::toggleHandController() {
     DialogController->show();
 }
 
+// The broadcaster's guide, which the build puts beside the executable.
+void MainWindow::showHelp() {
+    FOpenUrl(QUrl::fromLocalFile(ProgramFolder::file(QStringLiteral("README.md"))));
+}
+
 void MainWindow::showVersionWindow() {
     TDialogSplash window(this);
     window.showOkButton();
@@ -252,7 +263,7 @@ void MainWindow::MenuChangeFontClick() {
     if (!ok)
         return;
     ChangeFont(chosen);
-    FSettings.etc.font = recordFromFont(chosen);
+    FApp.settings().etc.font = recordFromFont(chosen);
 }
 
 QFont MainWindow::fontFromRecord(const FontRecord& record) {

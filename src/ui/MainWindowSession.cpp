@@ -2,8 +2,8 @@
 // answers to its questions; the window shows the session's state, figures, errors and countdown.
 #include "ui/MainWindow.h"
 
+#include "app/Application.h"
 #include "audio/AudioRuntime.h"
-#include "core/ProgramFolder.h"
 #include "net/MountPoint.h"
 #include "services/titles/TitleSender.h"
 #include "ui/dialogs/DialogACMMP3.h"
@@ -28,66 +28,52 @@
 
 namespace velmaru {
 
-void MainWindow::buildSession() {
-    FSession = std::make_unique<BroadcastSession>(*FRuntime, ProgramFolder::path());
-    FSession->setMountCandidates(readListFile(ProgramFolder::file(QStringLiteral("MountDictionary.ini"))));
-    FSession->setInputs([this] { return broadcastInputs(); });
-    FSession->setSchedule([this] { return FormAdvance->schedule(); });
-    FSession->setPrompt([this](const SessionPrompt& prompt) { return answerPrompt(prompt); });
+void MainWindow::bindSession() {
+    BroadcastSession* session = &FApp.session();
+    FApp.setInputs([this] { return broadcastInputs(); });
+    session->setSchedule([this] { return FormAdvance->schedule(); });
+    session->setPrompt([this](const SessionPrompt& prompt) { return answerPrompt(prompt); });
 
-    const TEncodeSet encoders = FSession->availableEncoders();
+    const TEncodeSet encoders = session->availableEncoders();
     if (encoders.contains(TCurrentMode::cmACM)) {
-        FormStream->setAcmProfiles(FSession->acmProfileNames(), FSession->acmDefaultProfile());
+        FormStream->setAcmProfiles(session->acmProfileNames(), session->acmDefaultProfile());
         DialogACMMP3 = std::make_unique<TDialogACMMP3>(this);
         connect(FormStream, &TFormStream::acmChangeRequested, DialogACMMP3.get(), &QDialog::exec);
     }
     FormStream->applyEncoderAvailability(encoders);
 
-    connect(FSession.get(), &BroadcastSession::stateChanged, this, &MainWindow::showSessionState);
-    connect(FSession.get(), &BroadcastSession::statusChanged, this, &MainWindow::showStatus);
-    connect(FSession.get(), &BroadcastSession::mountChanged, FormGeneral, &TFormGeneral::setMount);
-    connect(FSession.get(), &BroadcastSession::failed, this, &MainWindow::showError);
+    connect(session, &BroadcastSession::stateChanged, this, &MainWindow::showSessionState);
+    connect(session, &BroadcastSession::statusChanged, this, &MainWindow::showStatus);
+    connect(session, &BroadcastSession::mountChanged, FormGeneral, &TFormGeneral::setMount);
+    connect(session, &BroadcastSession::failed, this, &MainWindow::showError);
 
     DialogReconnect = std::make_unique<TDialogReconnect>();
-    connect(FSession.get(), &BroadcastSession::reconnectCountdownStarted, DialogReconnect.get(),
+    connect(session, &BroadcastSession::reconnectCountdownStarted, DialogReconnect.get(),
             &TDialogReconnect::showCountdown);
-    connect(FSession.get(), &BroadcastSession::reconnectCountdownTicked, DialogReconnect.get(),
+    connect(session, &BroadcastSession::reconnectCountdownTicked, DialogReconnect.get(),
             &TDialogReconnect::showSecondsLeft);
-    connect(FSession.get(), &BroadcastSession::reconnectCountdownEnded, DialogReconnect.get(),
+    connect(session, &BroadcastSession::reconnectCountdownEnded, DialogReconnect.get(),
             &TDialogReconnect::endCountdown);
-    connect(DialogReconnect.get(), &TDialogReconnect::cancelled, FSession.get(),
-            &BroadcastSession::cancelReconnect);
+    connect(DialogReconnect.get(), &TDialogReconnect::cancelled, session, &BroadcastSession::cancelReconnect);
 
-    BroadcastSession* session = FSession.get();
-    // The offline test's window, with its local servers, lives as long as the offline broadcast.
-    connect(session, &BroadcastSession::offlineTestStarting, this, [this, session] {
-        DialogOffline = std::make_unique<TDialogOffline>(FRuntime->outputServer(),
-                                                         [session] { return session->oggHeaderPages(); });
+    // The offline mode's window lives as long as the offline broadcast.
+    connect(&FApp, &Application::offlineModeStarted, this, [this] {
+        DialogOffline = std::make_unique<TDialogOffline>(*FApp.offlineMode());
         DialogOffline->show();
     });
-    connect(session, &BroadcastSession::offlineTestEnded, this, [this] { DialogOffline.reset(); });
+    connect(&FApp, &Application::offlineModeEnding, this, [this] { DialogOffline.reset(); });
     connect(BitStart, &QPushButton::clicked, session, &BroadcastSession::start);
     connect(BitFinal, &QPushButton::clicked, session, &BroadcastSession::stop);
     connect(TrayStart, &QAction::triggered, session, &BroadcastSession::start);
     connect(TrayFinal, &QAction::triggered, session, &BroadcastSession::stop);
     connect(SpeedRelief, &QPushButton::toggled, session, &BroadcastSession::setRelief);
-
-    // Song titles: sent when the Advance page asks, and once as the broadcast goes on air while
-    // "自動" is down.
-    FTitleSender = std::make_unique<TitleSender>(*session, [this] {
-        return TitleUpdate{FormAdvance->metaTitle(), FormGeneral->sessionFields()};
-    });
-    connect(FormAdvance, &TFormAdvance::sendMetaRequested, FTitleSender.get(), &TitleSender::SendMeta);
-    connect(session, &BroadcastSession::stateChanged, this, [this](BroadcastSession::State state) {
-        if (state == BroadcastSession::State::OnAir && FormAdvance->autoSendMeta())
-            FTitleSender->SendMeta();
-    });
+    connect(FormAdvance, &TFormAdvance::sendMetaRequested, &FApp.titleSender(), &TitleSender::SendMeta);
 
     // The meter queue's length on the stream page.
     FQueueMeterTimer = new QTimer(this);
     FQueueMeterTimer->setObjectName(QStringLiteral("Timer2"));
     connect(FQueueMeterTimer, &QTimer::timeout, this, [this] {
-        FormStream->setMeterQueueLength(static_cast<int>(FRuntime->syncState().MeterQueue.size()));
+        FormStream->setMeterQueueLength(static_cast<int>(FApp.runtime().syncState().MeterQueue.size()));
     });
     FQueueMeterTimer->start(1000);
 }

@@ -1,27 +1,51 @@
 # shellcheck shell=bash
-# Shared steps of the whole-program checks: a virtual X server, the program on it, its main window
-# and the exit through the menu. Every wait is bounded. Source it, then call start_display and
-# start_program; cleanup runs at exit.
+# Shared steps of the whole-program checks: a virtual X server, a session bus of the check's own with
+# the accessibility bus on it, the program on them, and the steps a user takes, driven by accessible
+# names over AT-SPI (atspi_driver.py). Every wait is bounded. Source it before anything else (it runs
+# the check again inside its own session bus), then call start_display and start_program; cleanup
+# runs at exit.
 
-# The X server picks a free display number itself, so checks that run side by side (ctest -j, the
-# other build trees, other users) never share one.
-start_display() {
-  local number_file
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
-  DISPLAY=":$(head -n 1 "$number_file")"
-  export DISPLAY
-  rm -f "$number_file"
-  [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "Xvfb does not answer on $DISPLAY"
-}
+# The session bus lives as long as the check; no desktop's bus is ever touched.
+if [ -z "${VELMARU_CHECK_BUS:-}" ]; then
+  export VELMARU_CHECK_BUS=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+
+checks=$(dirname "${BASH_SOURCE[0]}")
 
 fail() {
   echo "FAIL: $*"
   exit 1
+}
+
+# One step through AT-SPI, such as: atspi press "push button" 放送開始 (see atspi_driver.py). Debian's
+# python3-pyatspi belongs to the system's Python.
+atspi() {
+  /usr/bin/python3 "$checks/atspi_driver.py" "$pid" "$@"
+}
+
+# A virtual X server and, on the session bus, the accessibility bus that the program and the driver
+# meet on.
+start_display() {
+  # Xvfb picks a free display itself and writes its number once it takes clients, so that checks
+  # running at the same time never meet on one display.
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$number_file" ] && break; sleep 0.1; done
+  display=$(head -n 1 "$number_file")
+  rm -f "$number_file"
+  [ -n "$display" ] || fail "the virtual X server did not start"
+  export DISPLAY=":$display"
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  atspi_bus=$!
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' && return
+    sleep 0.1
+  done
+  fail "the accessibility bus did not start"
 }
 
 # Moves $program into a fresh folder ($folder) with copies of its data files, so that what a check
@@ -39,7 +63,7 @@ copy_program_folder() {
 # A stand-in Icecast on a free loopback port ($port, process $server): "connected" in
 # $folder/server.log for each source it accepts; it answers and reads what the source sends.
 start_stand_in_server() {
-  python3 "$(dirname "${BASH_SOURCE[0]}")/stand_in_server.py" "$folder/server.log" &
+  python3 "$checks/stand_in_server.py" "$folder/server.log" &
   # shellcheck disable=SC2034 # for the check, which stops it
   server=$!
   for _ in $(seq 50); do grep -q '^port' "$folder/server.log" 2>/dev/null && break; sleep 0.1; done
@@ -48,7 +72,7 @@ start_stand_in_server() {
 }
 
 # shellcheck source=../../tools/private_pulse.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../../tools/private_pulse.sh"
+. "$checks/../../tools/private_pulse.sh"
 
 # A sound server of the check's own: the default capture device is the monitor of a sink playing a
 # 1 kHz tone, the default output device the sink "speakers".
@@ -65,73 +89,34 @@ load-module module-sine sink=tone frequency=1000 rate=44100" ||
 cleanup() {
   type extra_cleanup >/dev/null 2>&1 && extra_cleanup
   kill "${pid:-}" "${server:-}" "${private_pulse_pid:-}" "${private_icecast_pid:-}" 2>/dev/null
-  kill "${xvfb:-}" 2>/dev/null
+  kill "${atspi_bus:-}" "${xvfb:-}" 2>/dev/null
   wait 2>/dev/null
   [ -n "${copied_folder:-}" ] && rm -rf "$copied_folder"
 }
 trap cleanup EXIT
 
-# The main window: visible, titled "ベルマル" and 875 pixels wide (the splash is smaller).
-main_window() {
-  xdotool search --onlyvisible --name '^ベルマル$' 2>/dev/null | while read -r w; do
-    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -ge 800 ] && echo "$w"
-  done | head -n 1
-}
-
-# Starts the program and waits for its main window (in $window); fails after 10 s.
+# Starts the program and waits until its main window is up with its pages docked (the first page
+# row chosen); fails after 15 s.
 start_program() {
   local started
   started=$(date +%s.%N)
-  "$program" &
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
   pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(main_window)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then
-    echo "FAIL: the main window did not appear within 10 s"
-    exit 1
-  fi
+  atspi --timeout 15 wait frame ベルマル || fail "the main window did not come up within 15 s"
+  atspi --timeout 15 has "list item" セッティング selected || fail "the pages were not docked within 15 s"
   printf 'main window up after %.2f s\n' "$(echo "$(date +%s.%N) - $started" | bc)"
-  sleep 1 # let the pages dock
-}
-
-# A visible window other than the main one (a message box), or nothing within 5 s.
-other_window() {
-  local box=""
-  for _ in $(seq 50); do
-    box=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
-      [ "$w" != "$window" ] && echo "$w"; done | head -n 1)
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  echo "$box"
 }
 
 # File > Exit, then Yes in the confirmation box; the program must end with exit code 0.
 exit_by_menu() {
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  xdotool key --clearmodifiers alt+f
-  sleep 0.3
-  xdotool key x
-  other_window >/dev/null
-  sleep 0.3
-  xdotool key Return
+  atspi press "menu item" "終了(X)" || fail "File > Exit cannot be pressed"
+  atspi press "push button" Yes || fail "no confirmation after File > Exit"
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL: the program is still running 10 s after the exit was confirmed"
-    exit 1
-  fi
+  kill -0 "$pid" 2>/dev/null && fail "the program is still running 10 s after the exit was confirmed"
   wait "$pid"
   local code=$?
-  if [ "$code" -ne 0 ]; then
-    echo "FAIL: exit code $code"
-    exit 1
-  fi
+  [ "$code" -eq 0 ] || fail "exit code $code"
 }

@@ -6,8 +6,8 @@
 # recording of the broadcast must show the tone 12 dB louder after the switch and no 440 Hz; the
 # DJ's output device must carry the oscillator's 440 Hz.
 set -u
-program=$1
 . "$(dirname "$0")/lib.sh"
+program=$1
 copy_program_folder
 
 # The tone at about -24 dBFS: room for +12 dB.
@@ -24,23 +24,21 @@ printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\n[Program]\r\nMount=
 
 start_display
 start_program
-# Window coordinates below the menu bar: 放送開始, the page rows, the buttons of the two pages.
-xdotool mousemove --window "$window" 80 388 click 1
+atspi press "push button" 放送開始 || fail "放送開始 cannot be pressed"
 for _ in $(seq 100); do grep -q connected "$folder/server.log" && break; sleep 0.1; done
 grep -q connected "$folder/server.log" || fail "the program did not connect to the stand-in server"
 sleep 3 # the tone as captured
-xdotool mousemove --window "$window" 240 207 click 1 # page row "ライブエフェクト"
-sleep 0.5
-xdotool mousemove --window "$window" 355 155 click 1 # "使用する"
-sleep 1
-xdotool mousemove --window "$window" 240 343 click 1 # page row "ツール"
-sleep 0.5
-xdotool mousemove --window "$window" 467 361 click 1 # "オシレータ ON/OFF"
-sleep 0.5
+atspi page ライブエフェクト || fail "the live effects page cannot be chosen"
+atspi press "check box" 使用する || fail "使用する cannot be pressed"
+atspi has "check box" 使用する checked || fail "the equalizer did not switch on"
+sleep 1 # the equalized tone as captured
+atspi page ツール || fail "the tool page cannot be chosen"
+atspi press "check box" "オシレータ ON/OFF" || fail "オシレータ ON/OFF cannot be pressed"
+atspi has "check box" "オシレータ ON/OFF" checked || fail "the oscillator did not switch on"
 timeout 2 parec --device=speakers.monitor --rate=44100 --channels=2 --format=s16le --raw >"$folder/speakers.raw"
-sleep 0.5
-xdotool mousemove --window "$window" 80 417 click 1 # 放送終了
-sleep 1
+sleep 0.5 # the end of the recording, after the oscillator's sound was taken
+atspi press "push button" 放送終了 || fail "放送終了 cannot be pressed"
+atspi has "push button" 放送開始 enabled || fail "the broadcast did not end"
 exit_by_menu
 
 PYTHONPATH="$(dirname "$0")" python3 - "$folder/recordings" "$folder/speakers.raw" <<'PY' || exit 1

@@ -5,8 +5,8 @@
 # hears the captured 1 kHz tone. 放送終了 closes the offline servers. The configured server, a
 # loopback listener here, must never be contacted.
 set -u
-program=$1
 . "$(dirname "$0")/lib.sh"
+program=$1
 copy_program_folder
 
 stream_port=28998
@@ -23,9 +23,9 @@ printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\n[Program]\r\nMount=
 
 start_display
 start_program
-# Window coordinates below the menu bar: オフラインモード on the settings page, 放送開始, 放送終了.
-xdotool mousemove --window "$window" 713 110 click 1
-xdotool mousemove --window "$window" 80 388 click 1
+atspi press "check box" オフラインモード || fail "オフラインモード cannot be pressed"
+atspi has "check box" オフラインモード checked || fail "オフラインモード did not go down"
+atspi press "push button" 放送開始 || fail "放送開始 cannot be pressed"
 for _ in $(seq 100); do listening "$stream_port" && break; sleep 0.1; done
 listening "$stream_port" || fail "nothing serves the stream on 127.0.0.1:$stream_port"
 sleep 2 # the receiver keeps about a second between receiving and serving
@@ -39,7 +39,7 @@ awk -v tone="$tone" -v other="$other" 'BEGIN { exit !(tone > -40 && tone - other
   fail "the listener did not hear the captured tone"
 grep -q connected "$folder/server.log" && fail "the configured server was contacted in the offline mode"
 
-xdotool mousemove --window "$window" 80 417 click 1 # 放送終了
+atspi press "push button" 放送終了 || fail "放送終了 cannot be pressed"
 for _ in $(seq 50); do listening "$stream_port" || break; sleep 0.1; done
 listening "$stream_port" && fail "the offline stream is still served after 放送終了"
 exit_by_menu

@@ -4,8 +4,8 @@
 # (the missing-folder message) before any connection is made, and the program goes on and exits
 # normally. A listener on loopback stands in for the server and must see no connection.
 set -u
-program=$1
 . "$(dirname "$0")/lib.sh"
+program=$1
 copy_program_folder
 
 start_stand_in_server
@@ -16,20 +16,11 @@ printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\n[Program]\r\nMount=
 
 start_display
 start_program
-# 放送開始 sits at (16, 348) of the window's client area, 129 x 33, below the menu bar.
-xdotool mousemove --window "$window" 80 388 click 1
-box=$(other_window)
-if [ -z "$box" ]; then
-  echo "FAIL: no notice appeared after 放送開始"
-  exit 1
-fi
-sleep 1
-if grep -q connected "$folder/server.log"; then
-  echo "FAIL: a connection was made although the recording folder is empty"
-  exit 1
-fi
-xdotool windowfocus "$box" 2>/dev/null
-xdotool key Return
-sleep 0.5
+atspi press "push button" 放送開始 || fail "放送開始 cannot be pressed"
+notice=$(atspi message) || fail "no notice appeared after 放送開始"
+echo "the notice says: $notice"
+grep -qF "録音の保存先フォルダーが見つかりません" <<<"$notice" || fail "the notice is not the missing-folder message"
+atspi press "push button" OK || fail "the notice cannot be closed"
 exit_by_menu
+grep -q connected "$folder/server.log" && fail "a connection was made although the recording folder is empty"
 echo "PASS: the start was refused with a notice and nothing connected"

@@ -6,6 +6,7 @@
 # With "--bare" the executable runs alone in a fresh folder: no data files, an undecodable
 # "Messages.ini" and no "Empty.ini", so the folder also fails the write test.
 set -u
+. "$(dirname "$0")/lib.sh"
 program=$1
 folder=$(dirname "$program")
 bare=${2:-}
@@ -14,6 +15,7 @@ bare=${2:-}
 if [ "$bare" = "--bare" ] || [ "$bare" = "--settings" ]; then
   source_folder=$folder
   folder=$(mktemp -d)
+  copied_folder=$folder
   cp "$program" "$folder/"
   program="$folder/$(basename "$program")"
   if [ "$bare" = "--bare" ]; then
@@ -25,24 +27,14 @@ if [ "$bare" = "--bare" ] || [ "$bare" = "--settings" ]; then
       iconv -f UTF-8 -t CP932 > "$folder/settings.ini"
   fi
 fi
-. "$(dirname "$0")/lib.sh"
-extra_cleanup() {
-  if [ -n "$bare" ]; then rm -rf "$folder"; fi
-}
 start_display
 start_program
 exit_by_menu
-if [ -e "$folder/Empty2.ini" ]; then
-  echo "FAIL: Empty2.ini left behind"
-  exit 1
-fi
+[ -e "$folder/Empty2.ini" ] && fail "Empty2.ini left behind"
 if [ "$bare" = "--settings" ]; then
-  saved=$(iconv -f CP932 -t UTF-8 "$folder/settings.ini" 2>/dev/null) || { echo "FAIL: settings.ini is no longer CP932"; exit 1; }
+  saved=$(iconv -f CP932 -t UTF-8 "$folder/settings.ini" 2>/dev/null) || fail "settings.ini is no longer CP932"
   for expected in 'DJ=夜のDJ' 'Level=-6' '[MyTool]' 'Keep=1' '[Stream]' 'Left='; do
-    if ! grep -qF -- "$expected" <<<"$saved"; then
-      echo "FAIL: settings.ini lacks '$expected' after exit"
-      exit 1
-    fi
+    grep -qF -- "$expected" <<<"$saved" || fail "settings.ini lacks '$expected' after exit"
   done
 fi
 echo "PASS: started, closed after confirmation, exit code 0"

@@ -4,9 +4,9 @@
 # the console page's box is not sent by typing alone; 手動更新 sends it, and the server shows it as
 # the mount's title.
 set -u
+. "$(dirname "$0")/lib.sh"
 program=$1
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-. "$(dirname "$0")/lib.sh"
 copy_program_folder
 # shellcheck source=../../tools/private_icecast.sh
 . "$repo/tools/private_icecast.sh"
@@ -30,21 +30,18 @@ printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Pro
 
 start_display
 start_program
-# Window coordinates below the menu bar: 放送開始, the page row, the title box and 手動更新.
-xdotool mousemove --window "$window" 80 388 click 1
+atspi press "push button" 放送開始 || fail "放送開始 cannot be pressed"
 for _ in $(seq 200); do mount_status | grep -q listenurl && break; sleep 0.1; done
 mount_status | grep -q listenurl || fail "the program did not go on air at $mount"
-xdotool mousemove --window "$window" 240 105 click 1 # page row "コンソール"
-sleep 0.5
-xdotool mousemove --window "$window" 447 330 click 1 # EditMetaData
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 "$title"
+atspi page コンソール || fail "the console page cannot be chosen"
+atspi type text メタデータ "$title" || fail "the title box did not take the title"
+[ "$(atspi text text メタデータ)" = "$title" ] || fail "the title box does not hold the title typed"
 sleep 2 # two ticks of the title source
 shows_title && fail "typing alone sent the title"
-xdotool mousemove --window "$window" 455 360 click 1 # 手動更新
+atspi press "push button" 手動更新 || fail "手動更新 cannot be pressed"
 for _ in $(seq 50); do shows_title && break; sleep 0.1; done
 shows_title || fail "the server does not show the title: $(mount_status)"
 echo "the server shows the title \"$title\""
-xdotool mousemove --window "$window" 80 417 click 1 # 放送終了
-sleep 1
+atspi press "push button" 放送終了 || fail "放送終了 cannot be pressed"
+atspi has "push button" 放送開始 enabled || fail "the broadcast did not end"
 exit_by_menu

@@ -4,10 +4,10 @@
 # with a 1 MB message: it is ignored as too large, no notice appears and the window keeps answering,
 # so the check asked again from the help menu reaches the server. That one gets a valid file whose
 # message has hundreds of long lines: its notice stays on the screen whole, buttons and all, short
-# enough for a laptop screen, and Escape (Cancel) closes it. The program then ends through the menu.
+# enough for a laptop screen, and Cancel closes it. The program then ends through the menu.
 set -u
-program=$1
 . "$(dirname "$0")/lib.sh"
+program=$1
 copy_program_folder
 
 screen_height=1024 # of lib.sh's virtual screen
@@ -41,30 +41,30 @@ for _ in $(seq 100); do answered 1 && break; sleep 0.1; done
 answered 1 || fail "the start-up check did not ask for the version file"
 
 # ヘルプ(H) > バージョンアップの確認(C). A check still running ignores the menu, so ask until the
-# server sees the request; a notice of the huge file would hold the menu and fail this.
+# server sees the request. A notice of the huge file would still be on the screen after the second
+# one is cancelled, and fail the check there.
 for _ in $(seq 5); do
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  xdotool key --clearmodifiers alt+h
-  sleep 0.3
-  xdotool key c
+  atspi press "menu item" "バージョンアップの確認(C)..." || fail "the help menu cannot be pressed"
   for _ in $(seq 20); do answered 2 && break; sleep 0.1; done
   answered 2 && break
 done
 answered 2 || fail "the window did not answer the help menu after the huge version file"
 
-box=$(other_window)
-[ -n "$box" ] || fail "no notice of the newer version appeared"
-geometry=$(xdotool getwindowgeometry "$box")
-top=$(sed -n 's/.*Position: [0-9-]*,\([0-9-]*\).*/\1/p' <<<"$geometry")
-height=$(sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p' <<<"$geometry")
+notice=$(atspi message) || fail "no notice of the newer version appeared"
+grep -qF "新しいバージョンのお知らせの長い行です。" <<<"$notice" || fail "the notice does not carry the version file's message"
+# The notice and every button of it lie on the screen, and the notice fits a laptop screen.
+read -r _ top _ height < <(atspi extents alert お知らせ) || fail "the notice has no place on the screen"
 echo "the notice is $height pixels tall at y $top"
 if [ "$top" -lt 0 ] || [ $((top + height)) -gt "$screen_height" ] || [ "$height" -gt "$max_height" ]; then
-  fail "the notice is taller than $max_height pixels or off the screen: $(tr '\n' ' ' <<<"$geometry")"
+  fail "the notice is taller than $max_height pixels or off the screen: y $top, $height pixels tall"
 fi
+for button in Yes No Cancel; do
+  read -r _ y _ h < <(atspi --in お知らせ extents "push button" "$button") || fail "the notice has no button $button"
+  if [ "$y" -lt 0 ] || [ $((y + h)) -gt "$screen_height" ]; then fail "the button $button is off the screen"; fi
+done
 
-xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
-xdotool key Escape
-for _ in $(seq 50); do xdotool getwindowname "$box" >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$box" && fail "Escape did not close the notice"
+# Cancel, which Escape also stands for, closes the notice.
+atspi --in お知らせ press "push button" Cancel || fail "Cancel cannot be pressed"
+atspi gone alert お知らせ || fail "Cancel did not close the notice"
 exit_by_menu
 echo "PASS: the huge version file was ignored and the long notice fits on the screen"

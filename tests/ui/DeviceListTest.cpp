@@ -1,5 +1,7 @@
 // The capture device list of the main window against a real sound server.
+#include "app/Application.h"
 #include "support/Controls.h"
+#include "support/ProgramFolderCopy.h"
 #include "support/PulseRigFixture.h"
 #include "support/WaitUntil.h"
 #include "ui/MainWindow.h"
@@ -24,9 +26,9 @@ class DeviceListTest : public test::PulseRigFixture {};
 TEST_F(DeviceListTest, TheReloadButtonRereadsTheDevicesAndKeepsTheChosenOne) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
-        QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
-    MainWindow window(folder.path());
+    ASSERT_TRUE(velmaru::test::fillProgramFolder(folder.path(), false));
+    Application app(folder.path());
+    MainWindow window(app);
     window.setAskYesNo([](const QString&, const QString&, QMessageBox::Icon) { return true; });
     auto* devices = control<QComboBox>(&window, "DevCombo");
     auto* reload = control<QPushButton>(&window, "DevReloadButton");

@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "app/Application.h"
 #include "audio/relay/MessageNumbers.h"
 #include "audio/relay/MixerControls.h"
 #include "audio/relay/SyncState.h"
@@ -10,6 +11,7 @@
 #include "services/maker/VersionChecker.h"
 #include "support/Controls.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramFolderCopy.h"
 #include "support/ScopedServices.h"
 #include "support/WaitUntil.h"
 #include "ui/dialogs/DialogController.h"
@@ -18,15 +20,22 @@
 #include "ui/pages/FormPanel.h"
 #include "ui/pages/PageForm.h"
 #include "ui/pages/PageList.h"
+#include "ui/widgets/HotKeyEdit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -36,6 +45,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -52,8 +62,7 @@ protected:
     void SetUp() override {
         // A program folder of its own, with the shipped data files.
         ASSERT_TRUE(folder.isValid());
-        for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
-            QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
+        ASSERT_TRUE(velmaru::test::fillProgramFolder(folder.path(), false));
         prepareFolder();
         startWindow();
         if (HasFatalFailure())
@@ -64,11 +73,11 @@ protected:
 
     // A window on the program folder, its questions answered by the test, shown and docked.
     void startWindow() {
-        window = std::make_unique<MainWindow>(folder.path());
+        app = std::make_unique<Application>(folder.path());
+        window = std::make_unique<MainWindow>(*app);
         // A check begun while the window was made still runs: its end reaches the window only
         // through the event loop.
-        const auto* versionCheck = window->findChild<VersionChecker*>();
-        checkedAtStart = versionCheck && versionCheck->running();
+        checkedAtStart = app->versionChecker().running();
         window->setOpenUrl([this](const QUrl& url) { opened << url; });
         window->setAskButtons([this](const QString&, const QString& text, QMessageBox::StandardButtons) {
             buttonQuestions << text;
@@ -92,7 +101,16 @@ protected:
     // Runs before the window starts: a test's own files in the program folder.
     virtual void prepareFolder() {}
 
+    // Closes the window (already closed by a test, or never) before the program goes.
+    void closeProgram() {
+        window.reset();
+        app.reset();
+    }
+
+    void TearDown() override { closeProgram(); }
+
     QTemporaryDir folder;
+    std::unique_ptr<Application> app;
     std::unique_ptr<MainWindow> window;
     QList<QUrl> opened;
     QStringList buttonQuestions; // questions with buttons of their own
@@ -135,6 +153,14 @@ TEST_F(MainWindowTest, ControlsCarryTheirCaptions) {
         menus << action->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ガジェット(&G)"),
                                   QStringLiteral("データ(&D)"), QStringLiteral("ヘルプ(&H)")}));
+}
+
+TEST_F(MainWindowTest, HelpOpensTheGuideBesideTheProgram) {
+    QMenu* help = window->menuBar()->actions().last()->menu();
+    ASSERT_TRUE(help);
+    help->actions().first()->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("README.md"))));
 }
 
 TEST_F(MainWindowTest, PagesAreDockedAndChosenFromTheList) {
@@ -212,7 +238,7 @@ TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
     answer = true;
     ASSERT_TRUE(window->close());
     const QRect frame = window->frameGeometry();
-    window.reset();
+    closeProgram();
 
     IniFile saved;
     ASSERT_TRUE(saved.load(folder.filePath(QStringLiteral("settings.ini"))));
@@ -222,7 +248,7 @@ TEST_F(MainWindowTest, SettingsAreSavedOnceAtExitAndShownAtTheNextStart) {
     EXPECT_EQ(saved.value(QStringLiteral("Form1"), QStringLiteral("Bottom")),
               QString::number(frame.bottom() + 1));
 
-    window = std::make_unique<MainWindow>(folder.path());
+    startWindow();
     EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8123);
 }
 
@@ -237,7 +263,7 @@ TEST_F(MainWindowTest, ExitHandlesTheQueuedAcknowledgementsAndWaitsForNoMore) {
 }
 
 TEST_F(MainWindowTest, ErrorsReachTheErrorWindow) {
-    window->ApplicationEvents1Exception(std::make_exception_ptr(std::runtime_error("接続できません")));
+    window->handleException(std::make_exception_ptr(std::runtime_error("接続できません")));
     TDialogException* dialog = window->errorWindow();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("エラー"));
@@ -379,7 +405,7 @@ TEST_F(MainWindowVersionTest, CancelStopsTheStartUpCheckUntilACheckFromTheMenuIs
         }
         answer = true; // the exit question
         ASSERT_TRUE(window->close());
-        window.reset();
+        closeProgram();
         startWindow();
         EXPECT_EQ(checkedAtStart, restart.checksAtStart);
     }
@@ -412,4 +438,110 @@ TEST_F(MainWindowTest, TheCongestionCheckFillsTheGeneralPagesServerAndPort) {
               QStringLiteral("free.tonra.example"));
     EXPECT_EQ(control<QSpinBox>(window->pageForm(1), "SpinPort")->value(), 8010);
     EXPECT_EQ(notices, QStringList{message(u"MSG_INPUTOK")});
+}
+
+namespace {
+
+// What a user can operate with the mouse in `window`, as it shows now: buttons, lists, boxes that
+// take input, sliders and whatever has a context menu. The parts of a compound control (a
+// drop-down's text box) go with it; what only shows a value (a read-only number box) is not operated.
+QList<QWidget*> operableControls(QWidget* window) {
+    QList<QWidget*> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled() ||
+            widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        bool part = false;
+        for (QWidget* above = widget->parentWidget(); above != window; above = above->parentWidget())
+            part = part || qobject_cast<QComboBox*>(above) || qobject_cast<QAbstractSpinBox*>(above);
+        const auto* box = qobject_cast<QLineEdit*>(widget);
+        const bool operable =
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+            qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+            qobject_cast<QAbstractItemView*>(widget) ||
+            (box && (!box->isReadOnly() || qobject_cast<THotKeyEdit*>(widget))) ||
+            (widget->contextMenuPolicy() == Qt::ActionsContextMenu && !widget->actions().isEmpty());
+        if (operable && !part && !qobject_cast<QScrollBar*>(widget))
+            controls << widget;
+    }
+    return controls;
+}
+
+// Tab enters a group of round buttons at its chosen one, and the arrow keys move within the group.
+QList<QWidget*> tabStopsOf(QWidget* control) {
+    auto* radio = qobject_cast<QRadioButton*>(control);
+    if (!radio || !radio->autoExclusive())
+        return {control};
+    QList<QWidget*> group;
+    if (radio->group()) {
+        for (QAbstractButton* member : radio->group()->buttons())
+            group << member;
+    } else {
+        for (QRadioButton* member :
+             radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            group << member;
+    }
+    return group;
+}
+
+} // namespace
+
+// The pages are chosen with the arrow keys in the page list, and from there Tab reaches every control
+// of the window and of the page shown.
+TEST_F(MainWindowTest, EveryControlOfEveryPageIsReachedWithTheKeyboard) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TPageList* list = window->pageList();
+    for (int page = 1; page <= MainWindow::kPageCount; ++page) {
+        list->setFocus();
+        if (page > 1)
+            QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(window->shownPage(), page);
+        QList<QWidget*> reached;
+        // Once round the window, back to the list; a bounded number of steps.
+        for (int steps = 0; steps < 1000 && (reached.isEmpty() || QApplication::focusWidget() != list);
+             ++steps) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        ASSERT_EQ(QApplication::focusWidget(), list) << "Tab did not come round on page " << page;
+        for (QWidget* control : operableControls(window.get())) {
+            const QList<QWidget*> stops = tabStopsOf(control);
+            const bool focused = std::any_of(reached.cbegin(), reached.cend(), [&stops](const QWidget* w) {
+                return std::any_of(stops.cbegin(), stops.cend(),
+                                   [w](const QWidget* stop) { return w == stop || stop->isAncestorOf(w); });
+            });
+            EXPECT_TRUE(focused) << "page " << page << ": " << control->metaObject()->className() << " "
+                                 << control->objectName().toStdString() << " is not reached with Tab";
+        }
+    }
+}
+
+// Return presses the focused button, whatever its kind, as Space does.
+TEST_F(MainWindowTest, ReturnPressesTheFocusedButton) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct {
+        int page; // 0: the main window's own
+        const char* name;
+        Qt::Key key;
+    } buttons[] = {
+        {0, "DevReloadButton", Qt::Key_Return},    // a push button of the window
+        {1, "MasterVolumeN", Qt::Key_Return},      // a push button of a page
+        {1, "MasterVolumeN", Qt::Key_Enter},       // the keypad's
+        {2, "ButtonSendMetaAuto", Qt::Key_Return}, // a latching tool button
+        {5, "CheckUseEq", Qt::Key_Return},         // a check box
+        {9, "SpeedBom1", Qt::Key_Return},          // a tool button
+    };
+    for (const auto& b : buttons) {
+        if (b.page > 0)
+            clickPageRow(b.page);
+        QWidget* root = b.page > 0 ? static_cast<QWidget*>(window->pageForm(b.page)) : window.get();
+        auto* button = control<QAbstractButton>(root, b.name);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button) << b.name;
+        QTest::keyClick(button, b.key, b.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(clicked.count(), 1) << b.name << " " << b.key;
+    }
 }

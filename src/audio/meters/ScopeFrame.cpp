@@ -15,15 +15,15 @@ void configure(TWaveFFT& fft, const std::vector<double>& silence) {
 } // namespace
 
 ScopeAnalyser::ScopeAnalyser() : FChannel(ScopeFrames, 0.0) {
-    configure(FWaveFFT1, FChannel);
-    configure(FWaveFFT2, FChannel);
+    configure(FLeftFFT, FChannel);
+    configure(FRightFFT, FChannel);
 }
 
 void ScopeAnalyser::analyse(ScopeFrame& frame) {
-    transform(FWaveFFT1, frame, 0, frame.leftPower);
-    transform(FWaveFFT2, frame, 1, frame.rightPower);
+    transform(FLeftFFT, frame, 0, frame.leftPower);
+    transform(FRightFFT, frame, 1, frame.rightPower);
     for (std::size_t k = 0; k < ScopeBins; ++k)
-        frame.binFrequency[k] = FWaveFFT1.QueryFrequency(k);
+        frame.binFrequency[k] = FLeftFFT.QueryFrequency(k);
     frame.hasSpectra = true;
 }
 

@@ -36,15 +36,12 @@ public:
     // Fills the frame's spectra from its samples.
     void analyse(ScopeFrame& frame);
 
-    const TWaveFFT& WaveFFT1() const { return FWaveFFT1; }
-    const TWaveFFT& WaveFFT2() const { return FWaveFFT2; }
-
 private:
     void transform(TWaveFFT& fft, const ScopeFrame& frame, std::size_t channel,
                    std::array<double, ScopeBins>& power);
 
-    TWaveFFT FWaveFFT1; // left
-    TWaveFFT FWaveFFT2; // right
+    TWaveFFT FLeftFFT;  // "WaveFFT1"
+    TWaveFFT FRightFFT; // "WaveFFT2"
     std::vector<double> FChannel;
 };
 

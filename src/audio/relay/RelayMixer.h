@@ -46,9 +46,11 @@ public:
     // State shared with the main thread.
     std::atomic<bool> StreamEndSign{false};
     std::atomic<bool> ThreadPriorityFlag{false};
+    // The internal player is playing: its monitor copy goes to the DJ's output.
     std::atomic<bool> PlayerPlaying{false};
     std::atomic<bool> ToolPageShowing{false};
     std::atomic<double> AboutMax{0.0};
+    // The setup wizard's calibration page asks for a copy of this block.
     std::atomic<WizardTap> Wizard{WizardTap::None};
 
 private:

@@ -26,7 +26,6 @@ struct TSyncState {
     std::deque<MeterBlock> MeterQueue;
     // Sound received from the voice-chat bridge.
     TMemoryQueue VoiceChatQueue{100};
-    TMemoryQueue LiveQueue;
     // The last block copied for the setup wizard's display.
     std::vector<std::uint8_t> RecordingData = std::vector<std::uint8_t>(kRecordingDataBytes);
     int RecordingDataBytes = 0;

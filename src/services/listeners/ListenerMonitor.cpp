@@ -70,13 +70,13 @@ bool TListenerMonitor::tick() {
         return false;
     }
     ++FCount;
-    if (KThdComp1.Running())
+    if (FPollWorker.Running())
         return true;
     // Everything the worker needs is read here, on the main thread.
     const PollTarget target{session, statisticsListUrl()};
     FPollServer = session.fields.DServer;
     const auto ownRecord = std::make_shared<QStringList>();
-    KThdComp1.setOnExecute([target, ownRecord](TKThdComp& worker) {
+    FPollWorker.setOnExecute([target, ownRecord](TKThdComp& worker) {
         if (target.session.offlineMode)
             return;
         if (target.session.fields.DType == ServerTypeIcecast)
@@ -85,12 +85,12 @@ bool TListenerMonitor::tick() {
             pollShoutcast(worker, target);
         handOver(worker, ListenerCount::PollEnd, 0);
     });
-    KThdComp1.setOnSynchronize([this, ownRecord](TKThdComp&, quintptr kind, qintptr value, qintptr&) {
+    FPollWorker.setOnSynchronize([this, ownRecord](TKThdComp&, quintptr kind, qintptr value, qintptr&) {
         if (kind == ListenerCount::Listed && value == 1)
             FTonraText = *ownRecord;
-        KThdComp1Synchronize(static_cast<int>(kind), static_cast<int>(value));
+        takeResult(static_cast<int>(kind), static_cast<int>(value));
     });
-    KThdComp1.Start();
+    FPollWorker.Start();
     return true;
 }
 
@@ -106,7 +106,7 @@ QStringList TListenerMonitor::TonraText() const {
     return FTonraText;
 }
 
-void TListenerMonitor::KThdComp1Synchronize(int kind, int value) {
+void TListenerMonitor::takeResult(int kind, int value) {
     if (kind == ListenerCount::Listed && value == 1 && !FTwFlag) {
         // Only the directory's own servers have a page there.
         if (FPollServer.contains(ServiceConfig::current().DirectoryDomain)) {

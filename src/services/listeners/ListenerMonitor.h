@@ -40,7 +40,7 @@ public:
     MonitorSessionView session() const { return FSessionView ? FSessionView() : MonitorSessionView{}; }
     // Ticks since the connection came up.
     int Count() const { return FCount; }
-    bool polling() const { return KThdComp1.Running(); }
+    bool polling() const { return FPollWorker.Running(); }
 
     // The page was reset: the page address may be taken again at the next poll that finds the
     // broadcast listed.
@@ -58,7 +58,7 @@ Q_SIGNALS:
     void directoryPageAddressChanged(const QString& address);
 
 private:
-    void KThdComp1Synchronize(int kind, int value);
+    void takeResult(int kind, int value);
 
     SessionView FSessionView;
     int FCount = 0;
@@ -67,7 +67,7 @@ private:
     QString FPollServer; // the server of the poll under way, for the page address's host test
     QStringList FTonraText;
     // Last: it stops the worker before anything its handlers use goes.
-    TKThdComp KThdComp1{QStringLiteral("listener-poll")};
+    TKThdComp FPollWorker{QStringLiteral("listener-poll")};
 };
 
 } // namespace velmaru

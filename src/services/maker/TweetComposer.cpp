@@ -18,7 +18,7 @@ QString valueOf(QStringView name, const TweetValues& values) {
         const char16_t* name;
         const QString& value;
     } table[] = {{u"TITLE", values.title},        {u"GENRE", values.genre},
-                 {u"DESC", values.description},   {u"RURL", values.relatedUrl},
+                 {u"DESC", values.explain},       {u"RURL", values.relatedUrl},
                  {u"PURL", values.listenAddress}, {u"MESSAGE", values.message},
                  {u"DURL", values.directoryPage}};
     for (const auto& row : table)

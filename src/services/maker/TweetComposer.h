@@ -9,7 +9,7 @@ namespace velmaru {
 struct TweetValues {
     QString title;         // %TITLE%
     QString genre;         // %GENRE%
-    QString description;   // %DESC%
+    QString explain;       // %DESC%
     QString relatedUrl;    // %RURL%
     QString listenAddress; // %PURL%
     QString message;       // %MESSAGE%

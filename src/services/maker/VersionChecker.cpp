@@ -1,6 +1,7 @@
 #include "services/maker/VersionChecker.h"
 
 #include "core/ServiceConfig.h"
+#include "core/Version.h"
 #include "services/HttpGet.h"
 
 #include <memory>
@@ -21,17 +22,17 @@ struct CheckOutcome {
 } // namespace
 
 VersionChecker::VersionChecker(QObject* parent) : QObject(parent) {
-    KThdComp3.setObjectName(QStringLiteral("KThdComp3"));
+    FCheckWorker.setObjectName(QStringLiteral("KThdComp3"));
 }
 
 void VersionChecker::start(bool reportUpToDate) {
     if (ServiceConfig::isPlaceholder(ServiceConfig::current().MakerWebHost))
         return;
     VerSameShow = VerSameShow || reportUpToDate;
-    if (KThdComp3.Running())
+    if (FCheckWorker.Running())
         return;
     const auto outcome = std::make_shared<CheckOutcome>();
-    KThdComp3.setOnExecute([outcome, url = versionFileUrl()](TKThdComp& worker) {
+    FCheckWorker.setOnExecute([outcome, url = versionFileUrl()](TKThdComp& worker) {
         // Any failure of the download or the parse ends the check without a word.
         HttpGetRequest request;
         request.url = url;
@@ -39,16 +40,16 @@ void VersionChecker::start(bool reportUpToDate) {
         request.cancel = worker.cancelToken();
         const HttpGetReply reply = httpGet(request);
         outcome->fetched = reply.ok;
-        outcome->found = reply.ok ? newerVersion(reply.body, QStringLiteral("1.31")) : std::nullopt;
+        outcome->found = reply.ok ? newerVersion(reply.body, QLatin1String(kProgramVersion)) : std::nullopt;
     });
-    KThdComp3.setOnTerminate([this, outcome](TKThdComp&) {
+    FCheckWorker.setOnTerminate([this, outcome](TKThdComp&) {
         const bool report = std::exchange(VerSameShow, false);
         if (outcome->found)
             Q_EMIT newVersionFound(*outcome->found);
         else if (outcome->fetched && report)
             Q_EMIT upToDate();
     });
-    KThdComp3.Start();
+    FCheckWorker.Start();
 }
 
 } // namespace velmaru

@@ -19,7 +19,7 @@ public:
     // `reportUpToDate`: asked for from the menu, so the absence of a newer version is told too.
     // A request while a check runs only widens what that check reports.
     void start(bool reportUpToDate);
-    bool running() const { return KThdComp3.Running(); }
+    bool running() const { return FCheckWorker.Running(); }
 
 Q_SIGNALS:
     void newVersionFound(const velmaru::NewVersion& newer);
@@ -28,7 +28,7 @@ Q_SIGNALS:
 private:
     bool VerSameShow = false;
     // Last: it stops the worker before anything its handlers use goes.
-    TKThdComp KThdComp3{QStringLiteral("version-check")};
+    TKThdComp FCheckWorker{QStringLiteral("version-check")};
 };
 
 } // namespace velmaru

@@ -20,7 +20,7 @@ class OfflineStreamServer;
 class SoundServer;
 class StreamPlayer;
 
-// The offline test mode without its window: the receiver that stands in for the streaming server,
+// The offline mode without its window: the receiver that stands in for the streaming server,
 // the HTTP stream that serves what it received, the local playback of that stream "as a listener
 // hears it", the recording of the received stream and its playback, and the rates once a second.
 // Both servers listen (on the loopback address only) from construction to destruction. Lives on the

@@ -10,7 +10,7 @@
 
 namespace velmaru {
 
-// The offline test's received stream between the receiver's thread (the one writer) and the HTTP
+// The offline mode's received stream between the receiver's thread (the one writer) and the HTTP
 // stream's thread (the one reader): the memory queue of received blocks, limited to kLimit blocks
 // by dropping the oldest, under one lock. The reader's presence is kept under the same lock, so that
 // trimming never takes blocks from under a reader.

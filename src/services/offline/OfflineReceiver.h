@@ -18,7 +18,7 @@ namespace velmaru {
 class OfflineQueue;
 class OfflineRecording;
 
-// The offline test's stand-in for the streaming server (`IdTCPServer1`): it takes one source
+// The offline mode's stand-in for the streaming server (`IdTCPServer1`): it takes one source
 // connection at a time on the loopback address, accepts it the way the real server would, and
 // queues (and records) the stream it receives about every 100 ms, in blocks of what arrived. The
 // source is the first whose request is complete, so a connection that never completes one keeps

@@ -9,7 +9,7 @@
 
 namespace velmaru {
 
-// The offline test's recording of the received stream: a temporary "lsn…" file in the system's
+// The offline mode's recording of the received stream: a temporary "lsn…" file in the system's
 // temporary folder, written by the receiver's thread and closed by the window's. Only the newest
 // recording exists; it is deleted when this object goes.
 class OfflineRecording {

@@ -6,7 +6,7 @@
 
 namespace velmaru {
 
-// What the source connection announced, as the offline test tells streams apart (`EncodeType`).
+// What the source connection announced, as the offline mode tells streams apart (`EncodeType`).
 enum class OfflineStreamKind { Mp3 = 0, Ogg = 1, Aac = 2, Unknown = 3 };
 
 // The value of the "content-type" line (its name in any letter case) of a request; empty without one.

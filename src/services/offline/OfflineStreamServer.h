@@ -15,7 +15,7 @@ namespace velmaru {
 class OfflineQueue;
 class OfflineReceiver;
 
-// The offline test's HTTP stream (`IdHTTPServer1`): a GET on the loopback address is answered
+// The offline mode's HTTP stream (`IdHTTPServer1`): a GET on the loopback address is answered
 // with the received stream, about ten blocks (a second) behind the receiver, as a streaming server
 // serves a listener. An Ogg stream starts with its header pages, so that a listener who joins late
 // can decode it. One listener at a time: the queue has one reader.

@@ -20,7 +20,7 @@ struct TitleUpdate {
 };
 
 // SendMeta: one title update at a time on a worker ("KThdComp1"). An update asked for while one is
-// under way is dropped, as is one while the broadcast is not on air or goes to the offline test
+// under way is dropped, as is one while the broadcast is not on air or goes to the offline mode's
 // server. The server's answer is never looked at; failures are silent and the next title change
 // tries again.
 class TitleSender : public QObject {
@@ -32,7 +32,7 @@ public:
     TitleSender(const BroadcastSession& session, Inputs inputs, QObject* parent = nullptr);
 
     void SendMeta();
-    bool running() const { return KThdComp1.Running(); }
+    bool running() const { return FUpdateWorker.Running(); }
 
 Q_SIGNALS:
     // The worker has ended and a new update may start (tests wait for it).
@@ -43,7 +43,7 @@ private:
     Inputs FInputs;
     // Last: destroying it cancels an update under way (rather than holding the program's exit) and
     // waits for its worker.
-    TKThdComp KThdComp1{QStringLiteral("title update")};
+    TKThdComp FUpdateWorker{QStringLiteral("title update")};
 };
 
 } // namespace velmaru

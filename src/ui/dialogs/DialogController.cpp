@@ -27,8 +27,9 @@ TDialogController::TDialogController(QWidget* parent) : QDialog(parent, Qt::Tool
     setWindowTitle(QStringLiteral("ハンドコントローラ"));
     setFixedSize(232, 300);
 
-    headingPanel(QStringLiteral("音量"), this, QRect(8, 8, 60, 17));
+    QLabel* volumeHeading = headingPanel(QStringLiteral("音量"), this, QRect(8, 8, 60, 17));
     FVolumeTrack = new QSlider(Qt::Vertical, this);
+    volumeHeading->setBuddy(FVolumeTrack);
     FVolumeTrack->setObjectName(QStringLiteral("TrackBar1"));
     FVolumeTrack->setRange(-3000, 9000);
     FVolumeTrack->setTickInterval(500);

@@ -36,19 +36,22 @@ TDialogCustomMetadata::TDialogCustomMetadata(QWidget* parent)
         FChoices->addButton(radio, static_cast<int>(kind));
         return radio;
     };
-    const auto edit = [&](const QString& name, int y, int width) {
-        return placeControl(new QLineEdit(group), name, QRect(128, y, width, 22));
+    // A box is named after the choice beside it.
+    const auto edit = [&](const QRadioButton* radio, const QString& name, int y, int width) {
+        auto* box = placeControl(new QLineEdit(group), name, QRect(128, y, width, 22));
+        box->setAccessibleName(radio->text());
+        return box;
     };
     RadioURL = choice(Kind::Url, QStringLiteral("RadioURL"), QStringLiteral("URL"), 22);
-    EditURL = edit(QStringLiteral("EditURL"), 22, 206);
+    EditURL = edit(RadioURL, QStringLiteral("EditURL"), 22, 206);
     RadioFile = choice(Kind::File, QStringLiteral("RadioFile"), QStringLiteral("ファイル"), 48);
-    EditFile = edit(QStringLiteral("EditFile"), 48, 170);
+    EditFile = edit(RadioFile, QStringLiteral("EditFile"), 48, 170);
     auto* browse = placeControl(new QPushButton(QStringLiteral("..."), group),
                                 QStringLiteral("ButtonSelectFile"), QRect(302, 48, 32, 22));
     connect(browse, &QPushButton::clicked, this, &TDialogCustomMetadata::chooseFile);
     RadioWindowClass =
         choice(Kind::WindowClass, QStringLiteral("RadioWindowClass"), QStringLiteral("ウインドウクラス"), 74);
-    EditWindowClass = edit(QStringLiteral("EditWindowClass"), 74, 206);
+    EditWindowClass = edit(RadioWindowClass, QStringLiteral("EditWindowClass"), 74, 206);
     RadioDisabled = choice(Kind::Disabled, QStringLiteral("RadioDisabled"), QStringLiteral("無効"), 100);
     RadioDisabled->setChecked(true);
 

@@ -13,6 +13,7 @@ TDialogException::TDialogException(QWidget* parent) : QDialog(parent, Qt::Tool |
     EditMessage = new QPlainTextEdit(this);
     EditMessage->setObjectName(QStringLiteral("EditMessage"));
     EditMessage->setReadOnly(true);
+    EditMessage->setAccessibleName(windowTitle());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);

@@ -27,32 +27,33 @@ TDialogJam::TDialogJam(QWidget* parent)
 
 void TDialogJam::buildControls() {
     resize(560, 300);
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setHeaderLabels({QStringLiteral("サーバー"), QStringLiteral("ポート"),
-                                QStringLiteral("混雑度"), QStringLiteral("番組数"),
-                                QStringLiteral("リスナ数"), QStringLiteral("転送量"),
-                                QStringLiteral("ジャムグラフ")});
-    ListView1->setRootIsDecorated(false);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ServerView = new QTreeWidget(this);
+    ServerView->setObjectName(QStringLiteral("ListView1"));
+    ServerView->setAccessibleName(windowTitle());
+    ServerView->setHeaderLabels({QStringLiteral("サーバー"), QStringLiteral("ポート"),
+                                 QStringLiteral("混雑度"), QStringLiteral("番組数"),
+                                 QStringLiteral("リスナ数"), QStringLiteral("転送量"),
+                                 QStringLiteral("ジャムグラフ")});
+    ServerView->setRootIsDecorated(false);
+    ServerView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ServerView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ServerView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ServerView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     BitInput = new QPushButton(QStringLiteral("選択項目を自動入力"), this);
     BitInput->setObjectName(QStringLiteral("BitInput"));
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("BitBtn1"));
+    OkButton->setDefault(true);
     connect(BitInput, &QPushButton::clicked, this, &TDialogJam::BitInputClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitInput);
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
+    buttons->addWidget(OkButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ListView1);
+    layout->addWidget(ServerView);
     layout->addLayout(buttons);
 }
 
@@ -63,29 +64,30 @@ void TDialogJam::showEvent(QShowEvent* event) {
     ClearList();
     // Written by the worker, read here once it has ended.
     const auto fetched = std::make_shared<QList<TJamObject>>();
-    KThdComp1.setOnExecute([fetched, url = serverListUrl()](TKThdComp& worker) {
+    FFetcher.setOnExecute([fetched, url = serverListUrl()](TKThdComp& worker) {
         *fetched = fetchServerList(url, worker.cancelToken());
     });
-    KThdComp1.setOnTerminate([this, fetched](TKThdComp&) { showFetched(std::move(*fetched)); });
-    KThdComp1.Start();
+    FFetcher.setOnTerminate([this, fetched](TKThdComp&) { showFetched(std::move(*fetched)); });
+    FFetcher.Start();
 }
 
 void TDialogJam::ClearList() {
-    ListView1->clear();
+    ServerView->clear();
     FJamList.clear();
 }
 
 void TDialogJam::showFetched(QList<TJamObject> entries) {
     FJamList = std::move(entries);
     for (const TJamObject& entry : FJamList)
-        new QTreeWidgetItem(ListView1, {entry.Server, QString::number(entry.Port), QString::number(entry.Jam),
-                                        QString::number(entry.Programs), QString::number(entry.Listeners),
-                                        QString::number(entry.Transfer), jamBar(entry.Jam)});
+        new QTreeWidgetItem(ServerView,
+                            {entry.Server, QString::number(entry.Port), QString::number(entry.Jam),
+                             QString::number(entry.Programs), QString::number(entry.Listeners),
+                             QString::number(entry.Transfer), jamBar(entry.Jam)});
 }
 
 void TDialogJam::BitInputClick() {
-    const int row = ListView1->indexOfTopLevelItem(ListView1->currentItem());
-    if (row < 0 || row >= FJamList.size() || !ListView1->currentItem()->isSelected())
+    const int row = ServerView->indexOfTopLevelItem(ServerView->currentItem());
+    if (row < 0 || row >= FJamList.size() || !ServerView->currentItem()->isSelected())
         return;
     const TJamObject& entry = FJamList[row];
     if (entry.Jam == 0) {

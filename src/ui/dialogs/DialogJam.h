@@ -29,7 +29,7 @@ public:
     void setNotice(Notice notice) { FNotice = std::move(notice); }
 
     const QList<TJamObject>& JamList() const { return FJamList; }
-    bool fetching() const { return KThdComp1.Running(); }
+    bool fetching() const { return FFetcher.Running(); }
 
     // "選択項目を自動入力".
     void BitInputClick();
@@ -49,11 +49,12 @@ private:
     Notice FNotice;
     QList<TJamObject> FJamList;
     bool FFetchStarted = false;
-    QTreeWidget* ListView1 = nullptr;
+    // Design names in quotes; they stay the object names.
+    QTreeWidget* ServerView = nullptr; // "ListView1"
     QPushButton* BitInput = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    // Last: it stops the worker before anything its handlers use goes.
-    TKThdComp KThdComp1{QStringLiteral("server-list")};
+    QPushButton* OkButton = nullptr; // "BitBtn1"
+    // Last: it stops the worker before anything its handlers use goes ("KThdComp1").
+    TKThdComp FFetcher{QStringLiteral("server-list")};
 };
 
 } // namespace velmaru

@@ -69,10 +69,9 @@ QString kbpsText(qint64 bytes) {
 
 } // namespace
 
-TDialogOffline::TDialogOffline(const SoundServer* output, std::function<QByteArray()> oggHeaderPages,
-                               QWidget* parent)
+TDialogOffline::TDialogOffline(OfflineMode& offline, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      FOffline(std::make_unique<OfflineMode>(output, std::move(oggHeaderPages))) {
+      FOffline(offline) {
     setObjectName(QStringLiteral("DialogOffline"));
     setWindowTitle(QStringLiteral("オフラインモード"));
 
@@ -82,6 +81,7 @@ TDialogOffline::TDialogOffline(const SoundServer* output, std::function<QByteArr
     SpinQueue->setReadOnly(true);
     SpinQueue->setButtonSymbols(QAbstractSpinBox::NoButtons);
     SpinQueue->setRange(0, 1000000);
+    queueLabel->setBuddy(SpinQueue);
     BitPlay = button("BitPlay", QStringLiteral("Play"), false, this);
     BitStop = button("BitStop", QStringLiteral("Stop"), false, this);
     FPlayState = new QLabel(this);
@@ -96,20 +96,20 @@ TDialogOffline::TDialogOffline(const SoundServer* output, std::function<QByteArr
     record->setObjectName(QStringLiteral("GroupRecord"));
     SpeedRecord = button("SpeedRecord", QStringLiteral("Record"), true, record);
     SpeedRecPlay = button("SpeedRecPlay", QStringLiteral("Play"), true, record);
-    Shape1 = new RoundLamp(Qt::white, record);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
+    RecordingLamp = new RoundLamp(Qt::white, record);
+    RecordingLamp->setObjectName(QStringLiteral("Shape1"));
     auto* recordLayout = new QHBoxLayout(record);
-    recordLayout->addWidget(Shape1);
+    recordLayout->addWidget(RecordingLamp);
     recordLayout->addWidget(SpeedRecord);
     recordLayout->addWidget(SpeedRecPlay);
 
     auto* readmeGroup = new QGroupBox(QStringLiteral("Readme"), this);
     readmeGroup->setObjectName(QStringLiteral("GroupReadme"));
-    Memo1 = new QPlainTextEdit(readme().join(QLatin1Char('\n')), readmeGroup);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
+    ReadmeText = new QPlainTextEdit(readme().join(QLatin1Char('\n')), readmeGroup);
+    ReadmeText->setObjectName(QStringLiteral("Memo1"));
+    ReadmeText->setReadOnly(true);
     auto* readmeLayout = new QVBoxLayout(readmeGroup);
-    readmeLayout->addWidget(Memo1);
+    readmeLayout->addWidget(ReadmeText);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(queueLabel);
@@ -131,43 +131,41 @@ TDialogOffline::TDialogOffline(const SoundServer* output, std::function<QByteArr
     connect(BitStop, &QPushButton::clicked, this, &TDialogOffline::BitStopClick);
     connect(SpeedRecord, &QPushButton::toggled, this, &TDialogOffline::SpeedRecordToggled);
     connect(SpeedRecPlay, &QPushButton::toggled, this, &TDialogOffline::SpeedRecPlayToggled);
-    connect(FOffline.get(), &OfflineMode::ratesChanged, this, &TDialogOffline::showRates);
+    connect(&FOffline, &OfflineMode::ratesChanged, this, &TDialogOffline::showRates);
     FQueueTimer = new QTimer(this);
     FQueueTimer->setObjectName(QStringLiteral("Timer1"));
     connect(FQueueTimer, &QTimer::timeout, this, &TDialogOffline::showQueue);
     FQueueTimer->start(50);
 }
 
-TDialogOffline::~TDialogOffline() = default;
-
 void TDialogOffline::BitPlayClick() {
-    const bool starting = FOffline->play() == OfflineMode::PlayStart::StillStarting;
+    const bool starting = FOffline.play() == OfflineMode::PlayStart::StillStarting;
     FPlayState->setText(starting ? QStringLiteral("Bufferring") : QString());
 }
 
 void TDialogOffline::BitStopClick() {
-    FOffline->stop();
+    FOffline.stop();
     FPlayState->clear();
 }
 
 void TDialogOffline::SpeedRecordToggled(bool down) {
     if (down) {
         SpeedRecPlay->setChecked(false);
-        FOffline->startRecording();
+        FOffline.startRecording();
     } else {
-        FOffline->stopRecording();
+        FOffline.stopRecording();
     }
     showQueue();
 }
 
 void TDialogOffline::SpeedRecPlayToggled(bool down) {
     if (!down) {
-        FOffline->stopRecordingPlayback();
+        FOffline.stopRecordingPlayback();
         return;
     }
     SpeedRecord->setChecked(false);
     // Nothing recorded yet: nothing to play.
-    if (!FOffline->playRecording())
+    if (!FOffline.playRecording())
         SpeedRecPlay->setChecked(false);
 }
 
@@ -179,10 +177,10 @@ void TDialogOffline::showRates(qint64 receivedBytes, qint64 playedBytes) {
 }
 
 void TDialogOffline::showQueue() {
-    SpinQueue->setValue(FOffline->queueCount());
+    SpinQueue->setValue(FOffline.queueCount());
     // Red while recording; a full disk ends a recording by itself.
-    Shape1->setColour(FOffline->recording() ? QColor(Qt::red) : QColor(Qt::white));
-    if (!FOffline->playbackStarting())
+    RecordingLamp->setColour(FOffline.recording() ? QColor(Qt::red) : QColor(Qt::white));
+    if (!FOffline.playbackStarting())
         FPlayState->clear();
 }
 

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDialog>
-
-#include <functional>
-#include <memory>
 
 class QLabel;
 class QPlainTextEdit;
@@ -17,20 +13,18 @@ namespace velmaru {
 
 class OfflineMode;
 class RoundLamp;
-class SoundServer;
 
-// "オフラインモード": the offline test's window, from the start to the end of one offline broadcast.
-// Its servers listen from construction. Always on top, without title-bar buttons; it cannot be
-// closed by the DJ, only by the end of the broadcast.
+// "オフラインモード": the offline mode's window, from the start to the end of one offline broadcast.
+// Its servers listen for as long as the offline broadcast runs. Always on top, without title-bar buttons; it
+// cannot be closed by the DJ, only by the end of the broadcast.
 class TDialogOffline : public QDialog {
     Q_OBJECT
 
 public:
-    TDialogOffline(const SoundServer* output, std::function<QByteArray()> oggHeaderPages,
-                   QWidget* parent = nullptr);
-    ~TDialogOffline() override;
+    // Shows and steers `offline`, which outlives the window.
+    explicit TDialogOffline(OfflineMode& offline, QWidget* parent = nullptr);
 
-    OfflineMode& offlineMode() { return *FOffline; }
+    OfflineMode& offlineMode() { return FOffline; }
 
 public Q_SLOTS:
     void reject() override {}
@@ -43,7 +37,7 @@ private:
     void showRates(qint64 receivedBytes, qint64 playedBytes);
     void showQueue();
 
-    std::unique_ptr<OfflineMode> FOffline;
+    OfflineMode& FOffline;
     QSpinBox* SpinQueue = nullptr;
     QPushButton* BitPlay = nullptr;
     QPushButton* BitStop = nullptr;
@@ -54,9 +48,9 @@ private:
     QProgressBar* ProgressBarPlaying = nullptr;
     QPushButton* SpeedRecord = nullptr;
     QPushButton* SpeedRecPlay = nullptr;
-    RoundLamp* Shape1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QTimer* FQueueTimer = nullptr; // "Timer1"
+    RoundLamp* RecordingLamp = nullptr;   // "Shape1"
+    QPlainTextEdit* ReadmeText = nullptr; // "Memo1"
+    QTimer* FQueueTimer = nullptr;        // "Timer1"
 };
 
 } // namespace velmaru

@@ -25,12 +25,13 @@ TDialogSendMsg::TDialogSendMsg(QWidget* parent) : QDialog(parent) {
     heading->setFont(bold);
     makeLabel(this, QStringLiteral("作者へメッセージを送ることができます。お気軽にご利用ください。"),
               QRect(12, 32, 336, 20));
-    Memo1 = placeControl(new QPlainTextEdit(this), QStringLiteral("Memo1"), QRect(12, 56, 336, 140));
+    MessageEdit = placeControl(new QPlainTextEdit(this), QStringLiteral("Memo1"), QRect(12, 56, 336, 140));
+    heading->setBuddy(MessageEdit);
     SendButton = placeControl(new QPushButton(QStringLiteral("送る"), this), QStringLiteral("BitBtn1"),
                               QRect(176, 208, 82, 28));
     CloseButton = placeControl(new QPushButton(QStringLiteral("閉じる"), this), QStringLiteral("BitBtn2"),
                                QRect(266, 208, 82, 28));
-    connect(SendButton, &QPushButton::clicked, this, &TDialogSendMsg::BitBtn1Click);
+    connect(SendButton, &QPushButton::clicked, this, &TDialogSendMsg::SendButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 
     FTell = [this](const QString& title, const QString& text, bool failed) {
@@ -45,18 +46,18 @@ void TDialogSendMsg::reject() {
         QDialog::reject();
 }
 
-void TDialogSendMsg::BitBtn1Click() {
+void TDialogSendMsg::SendButtonClick() {
     if (FSender.Running())
         return;
-    if (Memo1->toPlainText().isEmpty()) {
+    if (MessageEdit->toPlainText().isEmpty()) {
         // Nothing goes out, so nothing may be reported as sent.
         FTell(windowTitle(), QStringLiteral("メッセージが空のため、送信しませんでした。"), false);
-        Memo1->setFocus();
+        MessageEdit->setFocus();
         return;
     }
     // The worker's error, read here once it has ended.
     const auto error = std::make_shared<QString>();
-    FSender.setOnExecute([error, url = authorMessageUrl(Memo1->toPlainText())](TKThdComp& worker) {
+    FSender.setOnExecute([error, url = authorMessageUrl(MessageEdit->toPlainText())](TKThdComp& worker) {
         HttpGetRequest request;
         request.url = url;
         request.cancel = worker.cancelToken();

@@ -29,12 +29,12 @@ public:
     void reject() override;
 
 private:
-    void BitBtn1Click();
+    void SendButtonClick();
     void sendEnded(const QString& error);
 
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* SendButton = nullptr;  // "BitBtn1"
-    QPushButton* CloseButton = nullptr; // "BitBtn2"
+    QPlainTextEdit* MessageEdit = nullptr; // "Memo1"
+    QPushButton* SendButton = nullptr;     // "BitBtn1"
+    QPushButton* CloseButton = nullptr;    // "BitBtn2"
     Tell FTell;
     // Last: it stops the worker before anything its handlers use goes.
     TKThdComp FSender{QStringLiteral("author-message")};

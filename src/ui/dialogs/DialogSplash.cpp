@@ -1,5 +1,6 @@
 #include "ui/dialogs/DialogSplash.h"
 
+#include "core/Version.h"
 #include "ui/widgets/Artwork.h"
 
 #include <QLabel>
@@ -16,7 +17,8 @@ TDialogSplash::TDialogSplash(QWidget* parent)
     picture->setPixmap(artwork::splashPicture());
     LabelVersion = new QLabel(this);
     LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
-    LabelVersion->setText(QStringLiteral("Version ") + QLatin1String(kVersion) + QStringLiteral(" (64bit)"));
+    LabelVersion->setText(QStringLiteral("Version ") + QLatin1String(kProgramVersion) +
+                          QStringLiteral(" (64bit)"));
     LabelVersion->setAlignment(Qt::AlignRight);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

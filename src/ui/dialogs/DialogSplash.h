@@ -12,8 +12,6 @@ class TDialogSplash : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr const char* kVersion = "1.31";
-
     explicit TDialogSplash(QWidget* parent = nullptr);
 
     // The version window: same picture and text, plus an OK button to close it.

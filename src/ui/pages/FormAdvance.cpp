@@ -2,6 +2,7 @@
 
 #include "audio/relay/MixerControls.h"
 #include "core/Settings.h"
+#include "services/titles/TitleFollower.h"
 #include "session/SessionInputs.h"
 #include "ui/dialogs/DialogCustomMetadata.h"
 #include "ui/widgets/MixingChannel.h"
@@ -18,7 +19,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimeEdit>
-#include <QTimer>
 #include <QToolButton>
 
 #include <limits>
@@ -33,28 +33,32 @@ constexpr int FullLevel = -1000; // 100 %
 constexpr int HalfLevel = -500;  // 50 %
 constexpr int ChannelWidth = 68;
 constexpr int MetaSourceRows = 3;
-constexpr int TitleTickMs = 1000;
 
 QCheckBox* makeCheck(QWidget* parent, const QString& objectName, const QString& caption, QRect geometry) {
     return placeControl(new QCheckBox(caption, parent), objectName, geometry);
 }
 
-// A date picker and a time picker side by side, both at the moment the page is made.
-std::pair<QDateEdit*, QTimeEdit*> makeSchedule(QWidget* parent, const QString& dateName,
+// A date picker and a time picker side by side, both at the moment the page is made, named after the
+// check box above them.
+std::pair<QDateEdit*, QTimeEdit*> makeSchedule(const QCheckBox* on, const QString& dateName,
                                                const QString& timeName, int y) {
     const QDateTime now = QDateTime::currentDateTime();
+    QWidget* parent = on->parentWidget();
     auto* date = placeControl(new QDateEdit(now.date(), parent), dateName, QRect(26, y, 100, 22));
     date->setCalendarPopup(true);
     date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    date->setAccessibleName(on->text() + QStringLiteral(" 日付"));
     auto* time = placeControl(new QTimeEdit(now.time(), parent), timeName, QRect(130, y, 78, 22));
     time->setDisplayFormat(QStringLiteral("H:mm:ss"));
+    time->setAccessibleName(on->text() + QStringLiteral(" 時刻"));
     return {date, time};
 }
 
 } // namespace
 
-TFormAdvance::TFormAdvance(MixerControls& controls, QWidget* parent)
-    : TPageForm(QStringLiteral("FormAdvance"), QStringLiteral("アドバンス"), parent), FControls(controls) {
+TFormAdvance::TFormAdvance(MixerControls& controls, TitleFollower& titles, QWidget* parent)
+    : TPageForm(QStringLiteral("FormAdvance"), QStringLiteral("アドバンス"), parent), FControls(controls),
+      FTitles(titles) {
     resize(524, 377);
     buildAutoConnect();
     buildMixing();
@@ -74,16 +78,17 @@ void TFormAdvance::buildAutoConnect() {
     SpinReconnect->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     SpinReconnect->setValue(ReconnectSecondsAtStart);
     placeControl(new QLabel(QStringLiteral("秒"), group), QStringLiteral("LabelReconnectUnit"),
-                 QRect(192, 22, 18, 22));
+                 QRect(192, 22, 18, 22))
+        ->setBuddy(SpinReconnect);
 
     CheckAutoStart = makeCheck(group, QStringLiteral("CheckAutoStart"), QStringLiteral("自動放送（開始）"),
                                QRect(8, 50, 200, 22));
-    std::tie(AutoStartDatePicker, AutoStartTimePicker) =
-        makeSchedule(group, QStringLiteral("AutoStartDatePicker"), QStringLiteral("AutoStartTimePicker"), 74);
+    std::tie(AutoStartDatePicker, AutoStartTimePicker) = makeSchedule(
+        CheckAutoStart, QStringLiteral("AutoStartDatePicker"), QStringLiteral("AutoStartTimePicker"), 74);
     CheckAutoEnd = makeCheck(group, QStringLiteral("CheckAutoEnd"), QStringLiteral("自動放送（終了）"),
                              QRect(8, 102, 200, 22));
-    std::tie(AutoEndDatePicker, AutoEndTimePicker) =
-        makeSchedule(group, QStringLiteral("AutoEndDatePicker"), QStringLiteral("AutoEndTimePicker"), 126);
+    std::tie(AutoEndDatePicker, AutoEndTimePicker) = makeSchedule(
+        CheckAutoEnd, QStringLiteral("AutoEndDatePicker"), QStringLiteral("AutoEndTimePicker"), 126);
 }
 
 void TFormAdvance::buildMixing() {
@@ -127,6 +132,8 @@ void TFormAdvance::buildMetadata() {
                                QStringLiteral("GroupMetadata"), QRect(4, 168, 216, 170));
     auto* sourceGroup = placeControl(new QGroupBox(QStringLiteral("ソース"), group),
                                      QStringLiteral("SelectMetaSource"), QRect(8, 20, 200, 82));
+    // A group inside a group would go by the outer one's title.
+    sourceGroup->setAccessibleName(sourceGroup->title());
     MetaSourceButtons = new QButtonGroup(sourceGroup);
     const QString sources[] = {QStringLiteral("インターナル"), QStringLiteral("WMP"),
                                QStringLiteral("Winamp"),       QStringLiteral("iTunes"),
@@ -156,51 +163,31 @@ void TFormAdvance::buildMetadata() {
     connect(sendNow, &QPushButton::clicked, this, &TFormAdvance::sendMetaRequested);
     auto* custom = placeControl(new QPushButton(QStringLiteral("..."), group), QStringLiteral("Button1"),
                                 QRect(168, 138, 40, 24));
-    connect(custom, &QPushButton::clicked, this, &TFormAdvance::Button1Click);
+    connect(custom, &QPushButton::clicked, this, &TFormAdvance::EditCustomSourceClick);
 
     DialogCustomMetadata = new TDialogCustomMetadata(this);
     connect(DialogCustomMetadata, &QDialog::finished, this, [this] {
-        FTitleSources.setCustom(DialogCustomMetadata->source());
-        FTitleSources.setCustomDialogOpen(false);
+        FTitles.sources().setCustom(DialogCustomMetadata->source());
+        FTitles.sources().setCustomDialogOpen(false);
     });
-    FTitleTimer = new QTimer(this);
-    FTitleTimer->setObjectName(QStringLiteral("Timer1"));
-    FTitleTimer->setTimerType(Qt::PreciseTimer); // the custom URL is fetched at seconds 0 and 30
-    connect(FTitleTimer, &QTimer::timeout, this, &TFormAdvance::Timer1Timer);
-    // A fetched text or a player's new track shows at once.
-    connect(&FTitleSources, &MetaSources::arrived, this, &TFormAdvance::Timer1Timer);
+
+    // The box shows the followed title and the user's typing becomes it; the source and "自動" are
+    // the follower's.
+    EditMetaData->setText(FTitles.title());
+    connect(EditMetaData, &QLineEdit::textChanged, &FTitles, &TitleFollower::setTitle);
+    connect(&FTitles, &TitleFollower::titleChanged, EditMetaData, &QLineEdit::setText);
+    connect(MetaSourceButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            FTitles.setSource(static_cast<MetaSource>(id));
+    });
+    FTitles.setSource(static_cast<MetaSource>(metaSourceIndex()));
+    connect(ButtonSendMetaAuto, &QToolButton::toggled, &FTitles, &TitleFollower::setAutoSend);
+    FTitles.setAutoSend(ButtonSendMetaAuto->isChecked());
 }
 
-void TFormAdvance::startTitleUpdates() {
-    FTitleTimer->start(TitleTickMs);
-}
-
-void TFormAdvance::stopTitleUpdates() {
-    FTitleTimer->stop();
-}
-
-QString TFormAdvance::metaTitle() const {
-    return EditMetaData->text();
-}
-
-bool TFormAdvance::autoSendMeta() const {
-    return ButtonSendMetaAuto->isChecked();
-}
-
-void TFormAdvance::Timer1Timer() {
-    const auto source = static_cast<MetaSource>(metaSourceIndex());
-    const QString text = FTitleSources.GetMetaInfo(source, EditMetaData->text());
-    // The manual source's box belongs to the user.
-    if (source == MetaSource::Manual || text == EditMetaData->text())
-        return;
-    EditMetaData->setText(text);
-    if (autoSendMeta())
-        Q_EMIT sendMetaRequested();
-}
-
-void TFormAdvance::Button1Click() {
+void TFormAdvance::EditCustomSourceClick() {
     // Modal, yet without a nested event loop: the title keeps following its source meanwhile.
-    FTitleSources.setCustomDialogOpen(true);
+    FTitles.sources().setCustomDialogOpen(true);
     DialogCustomMetadata->setWindowModality(Qt::ApplicationModal);
     DialogCustomMetadata->show();
 }
@@ -210,7 +197,7 @@ void TFormAdvance::apply(const Settings& settings) {
     SpinReconnect->setValue(settings.reconnect.seconds);
     setMetaSourceIndex(settings.meta.source);
     DialogCustomMetadata->apply(settings.meta);
-    FTitleSources.setCustom(DialogCustomMetadata->source());
+    FTitles.sources().setCustom(DialogCustomMetadata->source());
     // Whether automatic sending is offered at all, not whether it is on.
     ButtonSendMetaAuto->setEnabled(settings.meta.autoSendEnabled);
     const MixingSettings& mixing = settings.mixing;

@@ -1,7 +1,6 @@
 #pragma once
 
 // PageForm.h needs the panel class complete for its inline accessors.
-#include "services/titles/MetaSources.h"
 #include "ui/pages/FormPanel.h"
 #include "ui/pages/PageForm.h"
 
@@ -12,7 +11,6 @@ class QLineEdit;
 class QSlider;
 class QSpinBox;
 class QTimeEdit;
-class QTimer;
 class QToolButton;
 
 namespace velmaru {
@@ -22,6 +20,7 @@ struct MixerControls;
 struct ReconnectSettings;
 struct Settings;
 class TDialogCustomMetadata;
+class TitleFollower;
 
 // The Advance page: automatic reconnection and scheduled start and end, the four mixing levels with
 // their mutes, the song-title controls and the bulletin-board button. It holds values; the
@@ -30,7 +29,8 @@ class TFormAdvance : public TPageForm {
     Q_OBJECT
 
 public:
-    explicit TFormAdvance(MixerControls& controls, QWidget* parent = nullptr);
+    // The song-title controls show and steer `titles`.
+    TFormAdvance(MixerControls& controls, TitleFollower& titles, QWidget* parent = nullptr);
 
     // Shows the reconnection, song-title source and mixing keys of `settings`; collect() writes them
     // back.
@@ -46,17 +46,6 @@ public:
     int metaSourceIndex() const;
     void setMetaSourceIndex(int index);
 
-    // The song title: the title box follows the chosen source once a second from start-up to exit
-    // ("Timer1").
-    void startTitleUpdates();
-    void stopTitleUpdates();
-    QString metaTitle() const;
-    // "自動" is down: a changed title is sent at once, and the title when a broadcast starts.
-    bool autoSendMeta() const;
-    // The sources behind the title box; the receiver of now-playing notices and the internal
-    // player plug in here.
-    MetaSources& titleSources() { return FTitleSources; }
-
 public Q_SLOTS:
     // Another page's live-mute button moved: follow it without announcing it again.
     void setLiveMute(bool down);
@@ -64,16 +53,14 @@ public Q_SLOTS:
 Q_SIGNALS:
     // This page's live-mute button changed state; the other live-mute buttons follow it.
     void liveMuteToggled(bool down);
-    // SendMeta: the title should go to the server now ("手動更新", or a changed title while "自動"
-    // is down).
+    // "手動更新": the title should go to the server now.
     void sendMetaRequested();
 
 private:
     void buildAutoConnect();
     void buildMixing();
     void buildMetadata();
-    void Timer1Timer();
-    void Button1Click();
+    void EditCustomSourceClick();
 
     // "自動接続"
     QCheckBox* CheckReconnect = nullptr;
@@ -96,11 +83,10 @@ private:
     QButtonGroup* MetaSourceButtons = nullptr; // ids are the source indexes
     QLineEdit* EditMetaData = nullptr;
     QToolButton* ButtonSendMetaAuto = nullptr;
-    QTimer* FTitleTimer = nullptr; // "Timer1"
     TDialogCustomMetadata* DialogCustomMetadata = nullptr;
-    MetaSources FTitleSources;
 
     MixerControls& FControls;
+    TitleFollower& FTitles;
 };
 
 } // namespace velmaru

@@ -136,6 +136,7 @@ void TFormEffect::buildEqualizer() {
         auto* label = new QLabel(bands[k], group);
         label->setAlignment(Qt::AlignCenter);
         label->setGeometry(x, EqTop + EqHeight + 2, EqPitch, 16);
+        label->setBuddy(bar);
     }
     const QRect firstBar = EqScrollBar.front()->geometry();
     addScaleLabels(group, firstBar, 8, {QStringLiteral("+12dB"), QStringLiteral("-12dB")});
@@ -163,6 +164,7 @@ void TFormEffect::sendBands() {
 
 void TFormEffect::buildPresets(QWidget* group) {
     PresetList = placeControl(new QComboBox(group), QStringLiteral("ComboBox1"), QRect(8, 256, 150, 24));
+    PresetList->setAccessibleName(QStringLiteral("プリセット"));
     const auto button = [group, this](const char* name, const QString& caption, int x,
                                       void (TFormEffect::*click)()) {
         auto* b =

@@ -63,15 +63,9 @@ const std::array<TextItem, 3> ShoutItems{{
     {u"IRC", u"IRC", &ProgramPreset::IRC, &ProgramSettings::irc},
 }};
 
-template <typename Widget> Widget* place(Widget* widget, const char* objectName, QRect geometry) {
-    widget->setObjectName(QLatin1String(objectName));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& caption, QRect geometry,
                         bool checkable = false) {
-    auto* button = place(new QPushButton(caption, parent), objectName, geometry);
+    auto* button = placeControl(new QPushButton(caption, parent), objectName, geometry);
     button->setCheckable(checkable);
     return button;
 }
@@ -130,30 +124,32 @@ void TFormGeneral::buildControls() {
 }
 
 void TFormGeneral::buildServerControls() {
-    makeLabel(this, QStringLiteral("サーバー:"), QRect(4, 4, 60, 22));
-    EditServer = place(new QComboBox(this), "EditServer", QRect(64, 4, 196, 22));
+    EditServer = placeControl(new QComboBox(this), "EditServer", QRect(64, 4, 196, 22));
     EditServer->setEditable(true);
     EditServer->setInsertPolicy(QComboBox::NoInsert);
+    makeLabel(this, QStringLiteral("サーバー:"), QRect(4, 4, 60, 22))->setBuddy(EditServer);
+    // The box typed into is what assistive tools reach; it goes by the same name.
+    EditServer->lineEdit()->setAccessibleName(QStringLiteral("サーバー:"));
 
-    makeLabel(this, QStringLiteral("ポート:"), QRect(4, 30, 60, 22));
-    SpinPort = place(new QSpinBox(this), "SpinPort", QRect(64, 30, 80, 22));
+    SpinPort = placeControl(new QSpinBox(this), "SpinPort", QRect(64, 30, 80, 22));
+    makeLabel(this, QStringLiteral("ポート:"), QRect(4, 30, 60, 22))->setBuddy(SpinPort);
     SpinPort->setRange(INT_MIN, INT_MAX);
     SpinPort->setSingleStep(PortStep);
     SpinPort->setValue(DefaultPort);
-    CheckPublicServer = place(new QCheckBox(QStringLiteral("公開サーバー"), this), "CheckPublicServer",
-                              QRect(152, 30, 108, 22));
+    CheckPublicServer = placeControl(new QCheckBox(QStringLiteral("公開サーバー"), this), "CheckPublicServer",
+                                     QRect(152, 30, 108, 22));
     CheckPublicServer->setChecked(true);
 
-    makeLabel(this, QStringLiteral("パスワード:"), QRect(4, 56, 60, 22));
-    EditPassword = place(new QLineEdit(this), "EditPassword", QRect(64, 56, 196, 22));
+    EditPassword = placeControl(new QLineEdit(this), "EditPassword", QRect(64, 56, 196, 22));
+    makeLabel(this, QStringLiteral("パスワード:"), QRect(4, 56, 60, 22))->setBuddy(EditPassword);
     EditPassword->setEchoMode(QLineEdit::Password);
 
     GroupRadioType =
-        place(new QGroupBox(QStringLiteral("種別"), this), "GroupRadioType", QRect(268, 0, 160, 56));
-    auto* icecast = place(new QRadioButton(QStringLiteral("Icecast 2 (トンラ)"), GroupRadioType),
-                          "RadioTypeIcecast", QRect(8, 16, 148, 18));
-    auto* shoutcast = place(new QRadioButton(QStringLiteral("SHOUTcast"), GroupRadioType),
-                            "RadioTypeShoutcast", QRect(8, 34, 148, 18));
+        placeControl(new QGroupBox(QStringLiteral("種別"), this), "GroupRadioType", QRect(268, 0, 160, 56));
+    auto* icecast = placeControl(new QRadioButton(QStringLiteral("Icecast 2 (トンラ)"), GroupRadioType),
+                                 "RadioTypeIcecast", QRect(8, 16, 148, 18));
+    auto* shoutcast = placeControl(new QRadioButton(QStringLiteral("SHOUTcast"), GroupRadioType),
+                                   "RadioTypeShoutcast", QRect(8, 34, 148, 18));
     FTypeButtons = new QButtonGroup(this);
     FTypeButtons->addButton(icecast, TypeIcecast);
     FTypeButtons->addButton(shoutcast, TypeShoutcast);
@@ -167,9 +163,10 @@ void TFormGeneral::buildServerControls() {
 }
 
 void TFormGeneral::buildMasterVolume() {
-    auto* group =
-        place(new QGroupBox(QStringLiteral("マスタ音量"), this), "GroupMasterVolume", QRect(434, 0, 86, 373));
-    MasterVolumeTrack = place(new QSlider(Qt::Vertical, group), "MasterVolumeTrack", QRect(27, 20, 32, 256));
+    auto* group = placeControl(new QGroupBox(QStringLiteral("マスタ音量"), this), "GroupMasterVolume",
+                               QRect(434, 0, 86, 373));
+    MasterVolumeTrack =
+        placeControl(new QSlider(Qt::Vertical, group), "MasterVolumeTrack", QRect(27, 20, 32, 256));
     MasterVolumeTrack->setRange(spans::masterVolume.lowest, spans::masterVolume.highest);
     // The minimum, the loudest end, sits at the top.
     MasterVolumeTrack->setInvertedAppearance(true);
@@ -179,8 +176,9 @@ void TFormGeneral::buildMasterVolume() {
     MasterVolumeTrack->setPageStep(MasterVolumeTick);
     MasterVolumeTrack->setValue(0);
 
-    MasterVolumeValue = place(new QLineEdit(group), "MasterVolumeValue", QRect(6, 282, 52, 22));
+    MasterVolumeValue = placeControl(new QLineEdit(group), "MasterVolumeValue", QRect(6, 282, 52, 22));
     MasterVolumeValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    MasterVolumeValue->setAccessibleName(group->title() + QStringLiteral(" dB"));
     makeLabel(group, QStringLiteral("dB"), QRect(62, 282, 20, 22));
     MasterVolumeN = makeButton(group, "MasterVolumeN", QStringLiteral("ニュートラル"), QRect(5, 310, 76, 26));
     SpeedMasterMute =
@@ -188,12 +186,12 @@ void TFormGeneral::buildMasterVolume() {
 }
 
 void TFormGeneral::buildPropertyLists() {
-    programProperties = place(new TPropertyList(this), "PropGrid1", QRect(4, 88, 210, 176));
+    programProperties = placeControl(new TPropertyList(this), "PropGrid1", QRect(4, 88, 210, 176));
     programProperties->addSection(QStringLiteral("基本情報"));
     for (const TextItem& item : ProgramItems)
         programProperties->addTextItem(item.name.toString(), item.caption.toString(), item.name == u"Genre");
 
-    directoryProperties = place(new TPropertyList(this), "PropGrid2", QRect(218, 88, 210, 176));
+    directoryProperties = placeControl(new TPropertyList(this), "PropGrid2", QRect(218, 88, 210, 176));
     directoryProperties->addSection(QStringLiteral("トンラ専用"));
     directoryProperties->addTextItem(QStringLiteral("DJ"), QStringLiteral("DJ名"));
     directoryProperties->addTextItem(QStringLiteral("DJView"), QStringLiteral("DJ表示"));
@@ -206,9 +204,9 @@ void TFormGeneral::buildPropertyLists() {
 }
 
 void TFormGeneral::buildPresetControls() {
-    auto* group =
-        place(new QGroupBox(QStringLiteral("プリセット"), this), "GroupPreset", QRect(4, 268, 424, 50));
-    ComboPreset = place(new QComboBox(group), "ComboPreset", QRect(8, 20, 184, 22));
+    auto* group = placeControl(new QGroupBox(QStringLiteral("プリセット"), this), "GroupPreset",
+                               QRect(4, 268, 424, 50));
+    ComboPreset = placeControl(new QComboBox(group), "ComboPreset", QRect(8, 20, 184, 22));
     BitLoad = makeButton(group, "BitLoad", QStringLiteral("呼び出し"), QRect(196, 19, 72, 24));
     BitRegister = makeButton(group, "BitRegister", QStringLiteral("追加・置換"), QRect(272, 19, 80, 24));
     BitDelete = makeButton(group, "BitDelete", QStringLiteral("削除"), QRect(356, 19, 60, 24));
@@ -235,11 +233,11 @@ void TFormGeneral::connectControls() {
     });
     connect(programProperties, &TPropertyList::ellipsisClicked, this, [this](const QString& name) {
         if (name == u"Genre")
-            PropGrid1GenreNeedValue();
+            chooseGenres();
     });
     connect(directoryProperties, &TPropertyList::valueChanged, this, [this](const QString& name) {
         if (name == u"DJ")
-            PropGrid2DJValueChange();
+            showDjView();
     });
     connect(BitLoad, &QPushButton::clicked, this, &TFormGeneral::BitLoadClick);
     connect(BitRegister, &QPushButton::clicked, this, &TFormGeneral::BitRegisterClick);
@@ -265,7 +263,7 @@ void TFormGeneral::apply(const Settings& settings) {
         directoryProperties->setValue(item.name, program.*item.setting);
     CheckPublicServer->setChecked(program.publicServer);
     // Setting the same DJ name again announces no change, yet the view must match it.
-    PropGrid2DJValueChange();
+    showDjView();
 }
 
 void TFormGeneral::collect(Settings& settings) const {
@@ -389,11 +387,11 @@ void TFormGeneral::setMasterMute(bool mute) {
     SpeedMasterMute->setChecked(mute);
 }
 
-void TFormGeneral::PropGrid2DJValueChange() {
+void TFormGeneral::showDjView() {
     directoryProperties->setValue(u"DJView", applyTrip(directoryProperties->value(u"DJ")));
 }
 
-void TFormGeneral::PropGrid1GenreNeedValue() {
+void TFormGeneral::chooseGenres() {
     if (programProperties->isReadOnly(u"Genre"))
         return;
     TDialogGenre dialog(ProgramFolder::file(QStringLiteral("Genre.ini")), this);

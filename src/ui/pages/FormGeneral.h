@@ -86,9 +86,9 @@ public Q_SLOTS:
     void setMasterMute(bool mute);
 
     // Recomputes DJView from DJ. Runs by itself whenever DJ changes.
-    void PropGrid2DJValueChange();
+    void showDjView();
     // The genre item's "..." button.
-    void PropGrid1GenreNeedValue();
+    void chooseGenres();
 
     void BitLoadClick();
     void BitRegisterClick();

@@ -3,6 +3,7 @@
 #include "audio/meters/ScopeFrame.h"
 #include "core/Levels.h"
 #include "ui/widgets/GridPlot.h"
+#include "ui/widgets/Placement.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -71,12 +72,6 @@ QList<double> minorDecadeLines(double min, double max) {
     return lines;
 }
 
-template <typename Widget> Widget* place(Widget* widget, const QString& objectName, QRect geometry) {
-    widget->setObjectName(objectName);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 struct PlotRange {
     double xMin;
     double xMax;
@@ -85,7 +80,7 @@ struct PlotRange {
 };
 
 GridPlot* makePlot(QWidget* parent, const QString& objectName, QRect geometry, PlotRange range) {
-    auto* plot = place(new GridPlot(parent), objectName, geometry);
+    auto* plot = placeControl(new GridPlot(parent), objectName, geometry);
     plot->setXRange(range.xMin, range.xMax);
     plot->setYRange(range.yMin, range.yMax);
     return plot;
@@ -93,8 +88,8 @@ GridPlot* makePlot(QWidget* parent, const QString& objectName, QRect geometry, P
 
 QCheckBox* makeSwitch(QWidget* parent, const QString& groupName, const QString& title,
                       const QString& checkName, QRect geometry) {
-    auto* group = place(new QGroupBox(title, parent), groupName, geometry);
-    auto* check = place(new QCheckBox(QStringLiteral("ON"), group), checkName, QRect(12, 24, 80, 22));
+    auto* group = placeControl(new QGroupBox(title, parent), groupName, geometry);
+    auto* check = placeControl(new QCheckBox(QStringLiteral("ON"), group), checkName, QRect(12, 24, 80, 22));
     check->setChecked(true);
     return check;
 }
@@ -114,8 +109,8 @@ TFormGraph::TFormGraph(QWidget* parent)
     connect(CheckSpectram, &QCheckBox::toggled, this,
             [this](bool on) { FSpectrumWanted.store(on, std::memory_order_relaxed); });
     // A switched-off plot goes blank at once instead of freezing on its last frame.
-    for (auto [check, plot] : {std::pair{CheckWave, PaintBoxGrid1}, std::pair{CheckSpectram, PaintBoxGrid2},
-                               std::pair{CheckLisa, PaintBoxGrid3}})
+    for (auto [check, plot] : {std::pair{CheckWave, WavePlot}, std::pair{CheckSpectram, SpectrumPlot},
+                               std::pair{CheckLisa, LissajousPlot}})
         connect(check, &QCheckBox::toggled, plot, [plot](bool on) {
             if (!on)
                 plot->setPolylines({});
@@ -125,24 +120,24 @@ TFormGraph::TFormGraph(QWidget* parent)
 void TFormGraph::buildControls() {
     resize(524, 377);
 
-    PaintBoxGrid1 =
+    WavePlot =
         makePlot(this, QStringLiteral("PaintBoxGrid1"), QRect(4, 4, 344, 168), {-30, 4096, -32767, 32767});
     QList<double> sampleLines;
     for (int x = 0; x <= 4096; x += 512)
         sampleLines.append(x);
-    PaintBoxGrid1->setXGridLines(sampleLines);
-    PaintBoxGrid1->setYGridLines({0.0}, {-16384.0, 16384.0});
+    WavePlot->setXGridLines(sampleLines);
+    WavePlot->setYGridLines({0.0}, {-16384.0, 16384.0});
 
-    PaintBoxGrid2 =
+    SpectrumPlot =
         makePlot(this, QStringLiteral("PaintBoxGrid2"), QRect(4, 176, 344, 197), {1.5, 4.34, 0, 150});
-    PaintBoxGrid2->setXGridLines({2.0, 3.0, 4.0}, minorDecadeLines(1.5, 4.34));
-    PaintBoxGrid2->setYGridLines({30.0, 60.0, 90.0, 120.0});
-    PaintBoxGrid2->setXLabel(spectrumAxisLabel);
+    SpectrumPlot->setXGridLines({2.0, 3.0, 4.0}, minorDecadeLines(1.5, 4.34));
+    SpectrumPlot->setYGridLines({30.0, 60.0, 90.0, 120.0});
+    SpectrumPlot->setXLabel(spectrumAxisLabel);
 
-    PaintBoxGrid3 =
+    LissajousPlot =
         makePlot(this, QStringLiteral("PaintBoxGrid3"), QRect(352, 4, 168, 168), {-1000, 1000, -1000, 1000});
-    PaintBoxGrid3->setXGridLines({0.0}, {-500.0, 500.0});
-    PaintBoxGrid3->setYGridLines({0.0}, {-500.0, 500.0});
+    LissajousPlot->setXGridLines({0.0}, {-500.0, 500.0});
+    LissajousPlot->setYGridLines({0.0}, {-500.0, 500.0});
 
     CheckWave = makeSwitch(this, QStringLiteral("GroupWave"), QStringLiteral("Wave"),
                            QStringLiteral("CheckWave"), QRect(352, 176, 168, 62));
@@ -154,11 +149,11 @@ void TFormGraph::buildControls() {
 
 void TFormGraph::drawFrame(const ScopeFrame& frame) {
     if (CheckWave->isChecked())
-        PaintBoxGrid1->setPolylines(wavePolylines(frame));
+        WavePlot->setPolylines(wavePolylines(frame));
     if (CheckSpectram->isChecked() && frame.hasSpectra)
-        PaintBoxGrid2->setPolylines(spectrumPolylines(frame));
+        SpectrumPlot->setPolylines(spectrumPolylines(frame));
     if (CheckLisa->isChecked())
-        PaintBoxGrid3->setPolylines(lissajousPolylines(frame));
+        LissajousPlot->setPolylines(lissajousPolylines(frame));
 }
 
 } // namespace velmaru

@@ -35,9 +35,10 @@ public:
 private:
     void buildControls();
 
-    GridPlot* PaintBoxGrid1 = nullptr; // waveform
-    GridPlot* PaintBoxGrid2 = nullptr; // spectrum
-    GridPlot* PaintBoxGrid3 = nullptr; // Lissajous
+    // Design names in quotes; they stay the object names.
+    GridPlot* WavePlot = nullptr;      // "PaintBoxGrid1"
+    GridPlot* SpectrumPlot = nullptr;  // "PaintBoxGrid2"
+    GridPlot* LissajousPlot = nullptr; // "PaintBoxGrid3"
     QCheckBox* CheckWave = nullptr;
     QCheckBox* CheckSpectram = nullptr;
     QCheckBox* CheckLisa = nullptr;

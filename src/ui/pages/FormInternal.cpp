@@ -55,12 +55,13 @@ void TFormInternal::buildPlayer() {
     FPlayerMute = makeMuteButton(preamp, QStringLiteral("SpeedInternalMute"), FControls.playerPageMute);
     FPlayerMute->setGeometry(8, 202, 72, 24);
 
-    placeControl(new QLabel(QStringLiteral("モニター音量:"), player), QStringLiteral("LabelMonitor"),
-                 QRect(240, 254, 88, 20));
     // Hundredths of a dB; at -5000 and below the monitor is off.
     FPlayerMonitor = makeVerticalSlider(player, QStringLiteral("InternalVolume"), spans::monitorVolume.lowest,
                                         spans::monitorVolume.highest, false);
     FPlayerMonitor->setGeometry(272, 276, 24, 86);
+    placeControl(new QLabel(QStringLiteral("モニター音量:"), player), QStringLiteral("LabelMonitor"),
+                 QRect(240, 254, 88, 20))
+        ->setBuddy(FPlayerMonitor);
     FPlayerMonitor->setValue(0);
     bindLevel(FPlayerMonitor, FControls.playerMonitor);
 }

@@ -4,6 +4,7 @@
 #include "services/listeners/ListenerMonitor.h"
 #include "services/listeners/OnAirTime.h"
 #include "ui/widgets/GridPlot.h"
+#include "ui/widgets/Placement.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,12 +32,6 @@ const std::array<SeriesLook, 3> Looks{{
     {QColorConstants::Green, QColor(170, 255, 170), QStringLiteral("Total")},
     {QColorConstants::Blue, QColor(170, 190, 255), QStringLiteral("MAX")},
 }};
-
-template <typename Widget> Widget* place(Widget* widget, const QString& objectName, QRect geometry) {
-    widget->setObjectName(objectName);
-    widget->setGeometry(geometry);
-    return widget;
-}
 
 // The value axis starts at 0 and ends on the first round step above the highest point.
 double stepFor(double highest) {
@@ -72,16 +67,16 @@ TFormMonitor::TFormMonitor(TListenerMonitor& monitor, QWidget* parent)
           return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
       }) {
     buildControls();
-    connect(&FMonitor, &TListenerMonitor::resultHandedOver, this, &TFormMonitor::KThdComp1Synchronize);
+    connect(&FMonitor, &TListenerMonitor::resultHandedOver, this, &TFormMonitor::showPollResult);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, &TFormMonitor::Timer1Timer);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, &TFormMonitor::Timer2Timer);
+    PollTimer = new QTimer(this);
+    PollTimer->setObjectName(QStringLiteral("Timer1"));
+    PollTimer->setInterval(60000);
+    connect(PollTimer, &QTimer::timeout, this, &TFormMonitor::pollListeners);
+    ClockTimer = new QTimer(this);
+    ClockTimer->setObjectName(QStringLiteral("Timer2"));
+    ClockTimer->setInterval(1000);
+    connect(ClockTimer, &QTimer::timeout, this, &TFormMonitor::showTimeOnAir);
     Init();
 }
 
@@ -95,26 +90,27 @@ void TFormMonitor::buildControls() {
                  QStringLiteral("LabelMAXListener"));
     buildGraph();
 
-    RadioIndex = place(new QRadioButton(QStringLiteral("トンラのインデックスに載っています"), this),
-                       QStringLiteral("RadioIndex"), QRect(4, 330, 280, 20));
+    RadioIndex = placeControl(new QRadioButton(QStringLiteral("トンラのインデックスに載っています"), this),
+                              QStringLiteral("RadioIndex"), QRect(4, 330, 280, 20));
     // A lone radio button: only the poll checks and unchecks it.
     RadioIndex->setAutoExclusive(false);
     RadioIndex->setAttribute(Qt::WA_TransparentForMouseEvents);
     RadioIndex->setFocusPolicy(Qt::NoFocus);
-    EditTime = place(new QLineEdit(this), QStringLiteral("EditTime"), QRect(330, 330, 190, 22));
+    EditTime = placeControl(new QLineEdit(this), QStringLiteral("EditTime"), QRect(330, 330, 190, 22));
     EditTime->setReadOnly(true);
-    CheckReset = place(new QCheckBox(QStringLiteral("放送終了後にリセットしない"), this),
-                       QStringLiteral("CheckReset"), QRect(4, 354, 280, 20));
+    EditTime->setAccessibleName(QStringLiteral("放送時間"));
+    CheckReset = placeControl(new QCheckBox(QStringLiteral("放送終了後にリセットしない"), this),
+                              QStringLiteral("CheckReset"), QRect(4, 354, 280, 20));
 }
 
 void TFormMonitor::buildCounter(int index, const QString& heading, const QString& gaugeName,
                                 const QString& labelName) {
     const int left = 4 + index * 173;
-    place(new QLabel(heading, this), labelName + QStringLiteral("Heading"), QRect(left, 4, 168, 16));
-    QProgressBar* gauge = place(new QProgressBar(this), gaugeName, QRect(left, 22, 168, 14));
+    placeControl(new QLabel(heading, this), labelName + QStringLiteral("Heading"), QRect(left, 4, 168, 16));
+    QProgressBar* gauge = placeControl(new QProgressBar(this), gaugeName, QRect(left, 22, 168, 14));
     gauge->setRange(0, GaugeMax);
     gauge->setTextVisible(false);
-    QLabel* number = place(new QLabel(this), labelName, QRect(left, 38, 168, 36));
+    QLabel* number = placeControl(new QLabel(this), labelName, QRect(left, 38, 168, 36));
     number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont big = number->font();
     big.setPointSize(22);
@@ -125,18 +121,22 @@ void TFormMonitor::buildCounter(int index, const QString& heading, const QString
 }
 
 void TFormMonitor::buildGraph() {
-    XYGraph1 = place(new GridPlot(this), QStringLiteral("XYGraph1"), QRect(4, 78, 448, 246));
-    XYGraph1->setXLabel(timeAxisLabel);
-    XYGraph1->setYLabel([](double y) { return QString::number(std::lround(y)); });
-    XYGraph1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* saveAs = new QAction(QStringLiteral("名前を付けて保存(&S)..."), XYGraph1);
+    ListenerGraph = placeControl(new GridPlot(this), QStringLiteral("XYGraph1"), QRect(4, 78, 448, 246));
+    ListenerGraph->setXLabel(timeAxisLabel);
+    ListenerGraph->setYLabel([](double y) { return QString::number(std::lround(y)); });
+    ListenerGraph->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Focusable, so that the context-menu key opens its menu too.
+    ListenerGraph->setFocusPolicy(Qt::StrongFocus);
+    ListenerGraph->setAccessibleName(QStringLiteral("リスナー数グラフ"));
+    auto* saveAs = new QAction(QStringLiteral("名前を付けて保存(&S)..."), ListenerGraph);
     saveAs->setObjectName(QStringLiteral("MenuSaveGraph"));
     connect(saveAs, &QAction::triggered, this, &TFormMonitor::saveGraphAs);
-    XYGraph1->addAction(saveAs);
+    ListenerGraph->addAction(saveAs);
 
     for (std::size_t i = 0; i < Looks.size(); ++i) {
-        auto* legend = place(new QLabel(Looks[i].caption, this), QStringLiteral("Legend") + Looks[i].caption,
-                             QRect(458, 96 + static_cast<int>(i) * 26, 62, 22));
+        auto* legend =
+            placeControl(new QLabel(Looks[i].caption, this), QStringLiteral("Legend") + Looks[i].caption,
+                         QRect(458, 96 + static_cast<int>(i) * 26, 62, 22));
         legend->setAlignment(Qt::AlignCenter);
         legend->setAutoFillBackground(true);
         legend->setFrameShape(QFrame::Panel);
@@ -149,9 +149,9 @@ void TFormMonitor::buildGraph() {
 }
 
 void TFormMonitor::startTimers() {
-    Timer1->start();
-    Timer2->start();
-    Timer1Timer();
+    PollTimer->start();
+    ClockTimer->start();
+    pollListeners();
 }
 
 void TFormMonitor::Init() {
@@ -171,7 +171,7 @@ void TFormMonitor::broadcastStarted() {
     Init();
 }
 
-void TFormMonitor::Timer1Timer() {
+void TFormMonitor::pollListeners() {
     if (!FMonitor.tick()) {
         if (!CheckReset->isChecked())
             Init();
@@ -179,16 +179,16 @@ void TFormMonitor::Timer1Timer() {
     }
     // After the first hour the axis follows the time, one minute per poll.
     if (FMonitor.Count() >= AxisScroll)
-        setTimeAxis(static_cast<qint64>(XYGraph1->XMin()) + AxisScroll);
+        setTimeAxis(static_cast<qint64>(ListenerGraph->XMin()) + AxisScroll);
 }
 
-void TFormMonitor::Timer2Timer() {
+void TFormMonitor::showTimeOnAir() {
     const MonitorSessionView session = FMonitor.session();
     if (session.onAir && session.startTime.isValid())
         EditTime->setText(onAirTimeText(session.startTime.msecsTo(QDateTime::currentDateTime())));
 }
 
-void TFormMonitor::KThdComp1Synchronize(int kind, int value) {
+void TFormMonitor::showPollResult(int kind, int value) {
     Curr = localSecondsNow();
     if (kind == ListenerCount::Listed) {
         RadioIndex->setChecked(value == 1);
@@ -208,12 +208,12 @@ void TFormMonitor::KThdComp1Synchronize(int kind, int value) {
 }
 
 void TFormMonitor::setTimeAxis(qint64 from) {
-    XYGraph1->setXRange(static_cast<double>(from), static_cast<double>(from + AxisSpan));
+    ListenerGraph->setXRange(static_cast<double>(from), static_cast<double>(from + AxisSpan));
     QList<double> ticks;
     const qint64 firstTick = (from + AxisTick - 1) / AxisTick * AxisTick;
     for (qint64 x = firstTick; x <= from + AxisSpan; x += AxisTick)
         ticks.append(static_cast<double>(x));
-    XYGraph1->setXGridLines(ticks);
+    ListenerGraph->setXGridLines(ticks);
 }
 
 void TFormMonitor::redrawSeries() {
@@ -229,9 +229,9 @@ void TFormMonitor::redrawSeries() {
     QList<double> levels;
     for (double y = 0.0; y <= top; y += step)
         levels.append(y);
-    XYGraph1->setYRange(0.0, top);
-    XYGraph1->setYGridLines(levels);
-    XYGraph1->setPolylines(std::move(lines));
+    ListenerGraph->setYRange(0.0, top);
+    ListenerGraph->setYGridLines(levels);
+    ListenerGraph->setPolylines(std::move(lines));
 }
 
 void TFormMonitor::saveGraphAs() {
@@ -241,7 +241,7 @@ void TFormMonitor::saveGraphAs() {
 }
 
 bool TFormMonitor::saveGraph(const QString& path) const {
-    return XYGraph1->grab().save(path, "BMP");
+    return ListenerGraph->grab().save(path, "BMP");
 }
 
 } // namespace velmaru

@@ -54,10 +54,13 @@ public:
     // A broadcast went on air: the page is reset and the last broadcast's page address forgotten.
     void broadcastStarted();
 
-    void Timer1Timer();
-    void Timer2Timer();
+    // The poll timer's tick, once a minute: asks for the counts while on air, else resets the page
+    // (unless told not to).
+    void pollListeners();
+    // The clock timer's tick, once a second: the time on air.
+    void showTimeOnAir();
     // One result of the poll (the kinds are ListenerCount's).
-    void KThdComp1Synchronize(int kind, int value);
+    void showPollResult(int kind, int value);
 
     void setSaveFileAsker(SaveFileAsker asker) { FSaveFileAsker = std::move(asker); }
     // "名前を付けて保存(&S)...": the graph as a bitmap file.
@@ -78,12 +81,12 @@ private:
 
     std::array<QProgressBar*, 3> FGauges{}; // GaugeListener, GaugeTotalListener, GaugeMAXListener
     std::array<QLabel*, 3> FNumbers{};      // LabelListener, LabelTotalListener, LabelMAXListener
-    GridPlot* XYGraph1 = nullptr;
+    GridPlot* ListenerGraph = nullptr;      // "XYGraph1"
     QRadioButton* RadioIndex = nullptr;
     QLineEdit* EditTime = nullptr;
     QCheckBox* CheckReset = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
+    QTimer* PollTimer = nullptr;  // "Timer1"
+    QTimer* ClockTimer = nullptr; // "Timer2"
 };
 
 } // namespace velmaru

@@ -28,6 +28,11 @@ constexpr int kRowHeight = 24;
 constexpr int kVolumeMaximum = 100;
 constexpr int kInitialVolume = 50;
 constexpr char kDefaultKeys[] = "QWERTYUIOP";
+// Column headings (the number column shows none); they also name each pad's controls for assistive
+// tools ("効果音 3").
+constexpr QStringView kPadColumn = u"パッド";
+constexpr QStringView kSoundColumn = u"効果音";
+constexpr QStringView kVolumeColumn = u"ボリューム";
 
 static_assert(TFormSound::PadCount == SoundBoardFile::PadCount);
 
@@ -47,9 +52,8 @@ TFormSound::TFormSound(PadPlayer& pads, QWidget* parent)
     resize(524, 377);
     HotEnable = placeControl(new QCheckBox(QStringLiteral("ホットキー"), this), QStringLiteral("HotEnable"),
                              QRect(40, 6, 96, 22));
-    placeControl(new QLabel(QStringLiteral("効果音"), this), QStringLiteral("Label1"),
-                 QRect(140, 8, 120, 18));
-    placeControl(new QLabel(QStringLiteral("ボリューム"), this), QStringLiteral("Label2"),
+    placeControl(new QLabel(kSoundColumn.toString(), this), QStringLiteral("Label1"), QRect(140, 8, 120, 18));
+    placeControl(new QLabel(kVolumeColumn.toString(), this), QStringLiteral("Label2"),
                  QRect(344, 8, 100, 18));
     for (int pad = 1; pad <= PadCount; ++pad)
         buildPad(pad);
@@ -68,20 +72,27 @@ void TFormSound::buildPad(int pad) {
     controls.number->setReadOnly(true);
     controls.number->setAlignment(Qt::AlignCenter);
     controls.number->setFocusPolicy(Qt::NoFocus);
+    const auto columnName = [pad](QStringView column) {
+        return column.toString() + QLatin1Char(' ') + QString::number(pad);
+    };
+    controls.number->setAccessibleName(columnName(kPadColumn));
 
     controls.hotKey = placeControl(new THotKeyEdit(this), QStringLiteral("HotKey%1").arg(pad),
                                    QRect(40, top, 96, kRowHeight));
     controls.hotKey->setHotKey(static_cast<HotKeyCode>(kDefaultKeys[pad - 1]));
+    controls.hotKey->setAccessibleName(columnName(HotEnable->text()));
 
     controls.files = placeControl(new QComboBox(this), QStringLiteral("ComboBox%1").arg(pad),
                                   QRect(140, top, 200, kRowHeight));
     controls.files->setEditable(false);
+    controls.files->setAccessibleName(columnName(kSoundColumn));
     connect(controls.files, &QComboBox::currentIndexChanged, this, [this, pad] { fileChosen(pad); });
 
     controls.volume = placeControl(new QSlider(Qt::Horizontal, this), QStringLiteral("TrackBar%1").arg(pad),
                                    QRect(344, top, 108, kRowHeight));
     controls.volume->setRange(0, kVolumeMaximum);
     controls.volume->setValue(kInitialVolume);
+    controls.volume->setAccessibleName(columnName(kVolumeColumn));
     FPads.setVolume(pad, static_cast<double>(kInitialVolume) / kVolumeMaximum);
     connect(controls.volume, &QSlider::valueChanged, this, [this, pad](int position) {
         FPads.setVolume(pad, static_cast<double>(position) / kVolumeMaximum);

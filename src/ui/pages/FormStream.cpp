@@ -107,23 +107,28 @@ TFormStream::TFormStream(QWidget* parent)
 
 void TFormStream::buildFormats() {
     FFormats = new QButtonGroup(this);
+    // The round buttons have no caption of their own: the group beside each names its format.
     const struct {
         QRadioButton** radio;
         QString name;
+        QString format;
         int y;
-    } formats[] = {{&mp3Format, QStringLiteral("EncType1"), 10},
-                   {&oggFormat, QStringLiteral("EncType2"), 190},
-                   {&aacFormat, QStringLiteral("EncType3"), 276}};
+    } formats[] = {
+        {&mp3Format, QStringLiteral("EncType1"), QStringLiteral("MP3エンコード"), 10},
+        {&oggFormat, QStringLiteral("EncType2"), QStringLiteral("Ogg Vorbis / Opus エンコード（オプション）"),
+         190},
+        {&aacFormat, QStringLiteral("EncType3"), QStringLiteral("AAC エンコード（オプション）"), 276}};
     for (const auto& format : formats) {
         *format.radio = placeControl(new QRadioButton(this), format.name, QRect(4, format.y, 18, 18));
+        (*format.radio)->setAccessibleName(format.format);
         FFormats->addButton(*format.radio);
     }
     mp3Format->setChecked(true);
 }
 
 void TFormStream::buildMP3() {
-    auto* group = placeControl(new QGroupBox(QStringLiteral("MP3エンコード"), this),
-                               QStringLiteral("GroupMP3"), QRect(24, 4, 296, 178));
+    auto* group = placeControl(new QGroupBox(mp3Format->accessibleName(), this), QStringLiteral("GroupMP3"),
+                               QRect(24, 4, 296, 178));
     FEngines = new QButtonGroup(this);
     const struct {
         QToolButton** button;
@@ -143,7 +148,6 @@ void TFormStream::buildMP3() {
 
     MP3Pages = placeControl(new QStackedWidget(group), QStringLiteral("MP3Pages"), QRect(8, 50, 280, 122));
     auto* settings = new QWidget;
-    makeLabel(settings, QStringLiteral("ビットレート:"), QRect(0, 0, 100, 24));
     EncodeBrate =
         makeList(settings, QStringLiteral("EncodeBrate"),
                  {QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("32"),
@@ -152,17 +156,18 @@ void TFormStream::buildMP3() {
                   QStringLiteral("160"), QStringLiteral("192"), QStringLiteral("256"), QStringLiteral("360")},
                  QStringLiteral("56"), QRect(104, 0, 80, 24));
     EncodeBrate->setToolTip(QStringLiteral("ビットレート"));
+    makeLabel(settings, QStringLiteral("ビットレート:"), QRect(0, 0, 100, 24))->setBuddy(EncodeBrate);
     makeLabel(settings, QStringLiteral("kbps"), QRect(190, 0, 40, 24));
-    makeLabel(settings, QStringLiteral("チャネル:"), QRect(0, 28, 100, 24));
     EncodeChannel = makeList(settings, QStringLiteral("EncodeChannel"),
                              {QStringLiteral("モノラル"), QStringLiteral("ステレオ")},
                              QStringLiteral("モノラル"), QRect(104, 28, 80, 24));
     EncodeChannel->setToolTip(QStringLiteral("モノラル／ステレオ"));
-    makeLabel(settings, QStringLiteral("サンプルレート:"), QRect(0, 56, 100, 24));
+    makeLabel(settings, QStringLiteral("チャネル:"), QRect(0, 28, 100, 24))->setBuddy(EncodeChannel);
     EncodeSRate = makeList(settings, QStringLiteral("EncodeSRate"),
                            {QStringLiteral("44100"), QStringLiteral("22050"), QStringLiteral("16000")},
                            QStringLiteral("44100"), QRect(104, 56, 80, 24));
     EncodeSRate->setToolTip(QStringLiteral("サンプルレート"));
+    makeLabel(settings, QStringLiteral("サンプルレート:"), QRect(0, 56, 100, 24))->setBuddy(EncodeSRate);
     makeLabel(settings, QStringLiteral("Hz"), QRect(190, 56, 40, 24));
     EncodeUsePsyAnalize = placeControl(new QCheckBox(QStringLiteral("音響モデル演算"), settings),
                                        QStringLiteral("EncodeUsePsyAnalize"), QRect(0, 90, 130, 24));
@@ -176,6 +181,7 @@ void TFormStream::buildMP3() {
 
     auto* profiles = new QWidget;
     ListACM = placeControl(new QListWidget(profiles), QStringLiteral("ListACM"), QRect(0, 0, 240, 122));
+    ListACM->setAccessibleName(SpeedACM->text());
     auto* changeCodec = placeControl(new QPushButton(QStringLiteral("..."), profiles),
                                      QStringLiteral("ButtonACMChange"), QRect(244, 0, 36, 24));
     connect(changeCodec, &QPushButton::clicked, this, &TFormStream::acmChangeRequested);
@@ -189,9 +195,8 @@ void TFormStream::buildMP3() {
 }
 
 void TFormStream::buildOgg() {
-    auto* group =
-        placeControl(new QGroupBox(QStringLiteral("Ogg Vorbis / Opus エンコード（オプション）"), this),
-                     QStringLiteral("GroupOgg"), QRect(24, 186, 296, 82));
+    auto* group = placeControl(new QGroupBox(oggFormat->accessibleName(), this), QStringLiteral("GroupOgg"),
+                               QRect(24, 186, 296, 82));
     ComboOggCodec =
         makeList(group, QStringLiteral("ComboOggCodec"), {QStringLiteral("Vorbis"), QStringLiteral("Opus")},
                  QStringLiteral("Vorbis"), QRect(8, 22, 72, 24));
@@ -201,6 +206,7 @@ void TFormStream::buildOgg() {
     TrackQuality = new QSlider(Qt::Horizontal);
     TrackQuality->setObjectName(QStringLiteral("TrackQuality"));
     TrackQuality->setToolTip(QStringLiteral("クオリティ"));
+    TrackQuality->setAccessibleName(TrackQuality->toolTip());
     TrackQuality->setRange(spans::oggQuality.lowest, spans::oggQuality.highest);
     TrackQuality->setTickInterval(5);
     TrackQuality->setTickPosition(QSlider::TicksBelow);
@@ -208,7 +214,6 @@ void TFormStream::buildOgg() {
     OggPages->insertWidget(VorbisRow, TrackQuality);
 
     auto* opus = new QWidget;
-    makeLabel(opus, QStringLiteral("ビットレート:"), QRect(0, 2, 92, 24));
     ComboOpusBit =
         makeList(opus, QStringLiteral("ComboOpusBit"),
                  {QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("32"), QStringLiteral("48"),
@@ -216,6 +221,7 @@ void TFormStream::buildOgg() {
                   QStringLiteral("192"), QStringLiteral("256")},
                  QStringLiteral("96"), QRect(92, 2, 72, 24));
     ComboOpusBit->setToolTip(QStringLiteral("ビットレート"));
+    makeLabel(opus, QStringLiteral("ビットレート:"), QRect(0, 2, 92, 24))->setBuddy(ComboOpusBit);
     makeLabel(opus, QStringLiteral("kbps"), QRect(168, 2, 36, 24));
     OggPages->insertWidget(OpusRow, opus);
 
@@ -225,9 +231,8 @@ void TFormStream::buildOgg() {
 }
 
 void TFormStream::buildAAC() {
-    auto* group = placeControl(new QGroupBox(QStringLiteral("AAC エンコード（オプション）"), this),
-                               QStringLiteral("GroupAAC"), QRect(24, 272, 296, 101));
-    makeLabel(group, QStringLiteral("ビットレート:"), QRect(8, 20, 92, 24));
+    auto* group = placeControl(new QGroupBox(aacFormat->accessibleName(), this), QStringLiteral("GroupAAC"),
+                               QRect(24, 272, 296, 101));
     ComboAACBit =
         makeList(group, QStringLiteral("ComboAACBit"),
                  {QStringLiteral("16"), QStringLiteral("20"), QStringLiteral("24"), QStringLiteral("32"),
@@ -236,10 +241,11 @@ void TFormStream::buildAAC() {
                   QStringLiteral("160"), QStringLiteral("192"), QStringLiteral("224"), QStringLiteral("256"),
                   QStringLiteral("360")},
                  QStringLiteral("16"), QRect(104, 20, 80, 24));
-    makeLabel(group, QStringLiteral("種類:"), QRect(8, 48, 92, 24));
+    makeLabel(group, QStringLiteral("ビットレート:"), QRect(8, 20, 92, 24))->setBuddy(ComboAACBit);
     ComboAACType =
         makeList(group, QStringLiteral("ComboAACType"), {QStringLiteral("HE"), QStringLiteral("LC")},
                  QStringLiteral("HE"), QRect(104, 48, 80, 24));
+    makeLabel(group, QStringLiteral("種類:"), QRect(8, 48, 92, 24))->setBuddy(ComboAACType);
     AACPanel = makeAvailabilityPanel(group, QStringLiteral("AACPanel"), QRect(8, 76, 280, 20));
     showAvailability(AACPanel, false);
 }
@@ -262,6 +268,8 @@ void TFormStream::buildQueueMonitor() {
     auto* group = placeControl(new QGroupBox(QStringLiteral("キューモニタ"), this),
                                QStringLiteral("GroupQueue"), QRect(324, 120, 196, 62));
     QueueMon = placeControl(new QTreeWidget(group), QStringLiteral("QueueMon"), QRect(8, 20, 180, 34));
+    // Item views take no name from their group.
+    QueueMon->setAccessibleName(group->title());
     QueueMon->setColumnCount(2);
     QueueMon->setHeaderHidden(true);
     QueueMon->setRootIsDecorated(false);

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -68,6 +69,7 @@ void TFormTool::buildLevels(MixerControls& controls) {
             makeVerticalSlider(levels, t.sliderName, spans::threshold.lowest, spans::threshold.highest, true);
         slider->setGeometry(t.x + 20, ThresholdTop, 24, ThresholdHeight);
         slider->setValue(t.start);
+        slider->setAccessibleName(t.caption);
         bindLevel(slider, t.level);
         *t.slider = slider;
     }
@@ -94,7 +96,7 @@ void TFormTool::buildOscillator() {
                                QRect(4, 220, 256, 153));
     EditHz = placeControl(new QLineEdit(QStringLiteral("440"), group), QStringLiteral("EditHz"),
                           QRect(8, 22, 80, 22));
-    makeLabel(group, QStringLiteral("Hz"), QRect(92, 22, 24, 22));
+    makeLabel(group, QStringLiteral("Hz"), QRect(92, 22, 24, 22))->setBuddy(EditHz);
     ComboWaveType =
         placeControl(new QComboBox(group), QStringLiteral("ComboWaveType"), QRect(120, 22, 128, 22));
     ComboWaveType->addItems({QStringLiteral("サイン波"), QStringLiteral("三角波"), QStringLiteral("矩形波"),
@@ -121,10 +123,10 @@ void TFormTool::buildOscillator() {
     connect(EditHz, &QLineEdit::textChanged, this, sendFrequency);
     connect(TrackWaveVol, &QSlider::valueChanged, this,
             [this](int volume) { FRuntime.setTestToneVolume(volume); });
-    connect(OscillatorButton, &QToolButton::toggled, this, &TFormTool::SpeedButton1Click);
+    connect(OscillatorButton, &QToolButton::toggled, this, &TFormTool::OscillatorButtonToggled);
 }
 
-void TFormTool::SpeedButton1Click(bool on) {
+void TFormTool::OscillatorButtonToggled(bool on) {
     if (on)
         FRuntime.startTestTone(ComboWaveType->currentIndex());
     else
@@ -145,10 +147,10 @@ void TFormTool::buildConverter() {
     // At most five typed characters; a converted figure written into it is shown whole.
     EditdBSource->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,5}")), EditdBSource));
-    makeLabel(group, QStringLiteral("dB"), QRect(92, 22, 24, 22));
+    makeLabel(group, QStringLiteral("dB"), QRect(92, 22, 24, 22))->setBuddy(EditdBSource);
     EditAmpSource = placeControl(new QLineEdit(QStringLiteral("1"), group), QStringLiteral("EditAmpSource"),
                                  QRect(8, 52, 160, 22));
-    makeLabel(group, QStringLiteral("倍"), QRect(172, 52, 24, 22));
+    makeLabel(group, QStringLiteral("倍"), QRect(172, 52, 24, 22))->setBuddy(EditAmpSource);
     for (QLineEdit* box : {EditdBSource, EditAmpSource})
         box->installEventFilter(this);
     connect(EditdBSource, &QLineEdit::textChanged, this, &TFormTool::EditdBSourceChange);

@@ -53,7 +53,7 @@ private:
     void buildSaveNow();
     void buildOscillator();
     void buildLevels(MixerControls& controls);
-    void SpeedButton1Click(bool on);
+    void OscillatorButtonToggled(bool on);
     void EditdBSourceChange(const QString& text);
     void EditAmpSourceChange(const QString& text);
 

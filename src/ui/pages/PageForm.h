@@ -8,7 +8,8 @@
 namespace velmaru {
 
 // A setting page: docked into its panel of the main window, or floating as a window of its own.
-// Closing it while it floats asks the main window to dock it back.
+// Closing it while it floats asks the main window to dock it back. Return presses the focused
+// button, as Space does, so that a page is operated with Tab and Return alone.
 class TPageForm : public QWidget {
     Q_OBJECT
 
@@ -27,6 +28,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<TFormPanel> FHomePanel;

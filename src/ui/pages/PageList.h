@@ -5,7 +5,8 @@
 namespace velmaru {
 
 // The list of setting pages: a header row that cannot be chosen, then one row per page with its
-// caption and description. Clicking the chosen row again keeps it chosen.
+// caption and description. A page is chosen by selecting its row, whether by a click, the arrow keys
+// or an assistive tool; nothing takes the choice away from the chosen page.
 class TPageList : public QListWidget {
     Q_OBJECT
 
@@ -27,6 +28,13 @@ Q_SIGNALS:
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+
+private:
+    void followSelection(const QItemSelection& added);
+    void choosePageRow(int row);
+    bool pageRowSelected() const;
+
+    int FChosenRow = 0; // none yet
 };
 
 } // namespace velmaru

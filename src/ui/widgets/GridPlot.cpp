@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +122,13 @@ void GridPlot::paintEvent(QPaintEvent*) {
         drawLabels(painter, area);
     if (FYLabel)
         drawYLabels(painter, area);
+    // A plot that takes the focus (for its context menu) shows when it has it.
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = area;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 void GridPlot::drawGrid(QPainter& painter, const QRect& area) const {

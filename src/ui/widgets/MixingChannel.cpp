@@ -137,12 +137,14 @@ TMixingChannel::TMixingChannel(const MixingChannelDesign& design, QWidget* paren
     FSlider->setTickInterval(FaderTicks);
     FSlider->setTickPosition(QSlider::TicksBothSides);
     FSlider->setValue(spans::fader.lowest);
+    FSlider->setAccessibleName(design.title + QStringLiteral(" 音量"));
 
     FNeutral = makeNeutralButton(this, design.neutralName, {FSlider}, design.neutralPosition);
 
     FValue = new QLineEdit(this);
     FValue->setObjectName(design.valueName);
     FValue->setAlignment(Qt::AlignRight);
+    FValue->setAccessibleName(FSlider->accessibleName() + QStringLiteral(" %"));
     FValue->installEventFilter(this);
     auto* unit = new QLabel(QStringLiteral("%"), this);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/Placement.h"
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -21,13 +22,6 @@ namespace velmaru {
 // Building blocks of the pages that steer the mix: every control that the relay loop reads writes
 // its value into a MixerControls atomic on each change and once when it is made, so the sound path
 // never touches a widget.
-
-// Names a freshly made child control, gives it its place on the page and hands it back.
-template <typename Widget> Widget* placeControl(Widget* widget, const QString& objectName, QRect geometry) {
-    widget->setObjectName(objectName);
-    widget->setGeometry(geometry);
-    return widget;
-}
 
 // A caption beside a control, left-aligned and centred vertically.
 QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry);
@@ -88,7 +82,8 @@ struct MixingChannelDesign {
 
 // One channel of the mix: a fader from -1000 (100 %, top) to 0, a neutral button, a value box in
 // percent, a mute button and a name panel. The value box takes typed values when it is left or on
-// Enter, which it swallows.
+// Enter, which it swallows. The fader and the value box are named after the channel's title
+// ("Live 音量", "Live 音量 %") for assistive tools.
 class TMixingChannel : public QWidget {
     Q_OBJECT
 

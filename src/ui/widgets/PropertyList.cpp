@@ -2,85 +2,93 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QHeaderView>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace velmaru {
 namespace {
 
-// Room between a caption and the value column.
-constexpr int CaptionPadding = 16;
+// Room around a caption, the value column starting after the widest one.
+constexpr int CaptionIndent = 4;
+constexpr int CaptionPadding = 12;
+constexpr int CaptionColumn = 0;
+constexpr int EditorColumn = 1;
+constexpr int EllipsisColumn = 2;
+constexpr int ColumnCount = 3;
 
 } // namespace
 
-TPropertyList::TPropertyList(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(2);
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setIndentation(0);
-    setItemsExpandable(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
-    header()->setStretchLastSection(true);
-    header()->setSectionResizeMode(0, QHeaderView::Fixed);
+TPropertyList::TPropertyList(QWidget* parent) : QScrollArea(parent) {
+    FRowsPanel = new QWidget;
+    FRowsPanel->setBackgroundRole(QPalette::Base);
+    FRowsPanel->setAutoFillBackground(true);
+    FRows = new QGridLayout(FRowsPanel);
+    FRows->setContentsMargins(0, 0, 0, 0);
+    FRows->setSpacing(0);
+    FRows->setColumnStretch(EditorColumn, 1);
+    // The rows keep their height at the top; the space below them stays empty.
+    FRows->setAlignment(Qt::AlignTop);
+    setWidget(FRowsPanel);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TPropertyList::addSection(const QString& caption) {
-    FSection = new QTreeWidgetItem(this, QStringList{caption});
-    FSection->setFlags(Qt::ItemIsEnabled);
-    FSection->setFirstColumnSpanned(true);
-    FSection->setBackground(0, palette().button());
-    FSection->setExpanded(true);
-    fitToFont();
+    if (accessibleName().isEmpty())
+        setAccessibleName(caption);
+    auto* heading = new QLabel(caption, FRowsPanel);
+    heading->setBackgroundRole(QPalette::Button);
+    heading->setAutoFillBackground(true);
+    heading->setContentsMargins(CaptionIndent, 1, CaptionIndent, 1);
+    FRows->addWidget(heading, FRows->rowCount(), CaptionColumn, 1, ColumnCount);
+    FSections.append(heading);
+    boldenSections();
 }
 
-QTreeWidgetItem* TPropertyList::addRow(const QString& name, const QString& caption, QWidget* editorWidget) {
-    auto* row = FSection ? new QTreeWidgetItem(FSection, QStringList{caption})
-                         : new QTreeWidgetItem(this, QStringList{caption});
-    row->setFlags(Qt::ItemIsEnabled);
-    row->setData(0, Qt::UserRole, name);
-    setItemWidget(row, 1, editorWidget);
-    fitToFont();
-    return row;
+QLabel* TPropertyList::addRow(const QString& caption, QWidget* editorWidget, QToolButton* ellipsis) {
+    const int row = FRows->rowCount();
+    auto* label = new QLabel(caption, FRowsPanel);
+    label->setContentsMargins(CaptionIndent, 0, CaptionPadding, 0);
+    label->setBuddy(editorWidget);
+    FRows->addWidget(label, row, CaptionColumn);
+    if (ellipsis) {
+        FRows->addWidget(editorWidget, row, EditorColumn);
+        FRows->addWidget(ellipsis, row, EllipsisColumn);
+    } else {
+        FRows->addWidget(editorWidget, row, EditorColumn, 1, ColumnCount - EditorColumn);
+    }
+    return label;
 }
 
 void TPropertyList::addTextItem(const QString& name, const QString& caption, bool withEllipsis) {
     Item item;
-    item.line = new QLineEdit;
+    item.line = new QLineEdit(FRowsPanel);
     item.line->setObjectName(name);
     item.line->setFrame(false);
-    QWidget* editorWidget = item.line;
     if (withEllipsis) {
-        editorWidget = new QWidget;
-        auto* layout = new QHBoxLayout(editorWidget);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        item.ellipsis = new QToolButton;
+        item.ellipsis = new QToolButton(FRowsPanel);
         item.ellipsis->setObjectName(name + QStringLiteral("Ellipsis"));
         item.ellipsis->setText(QStringLiteral("..."));
-        layout->addWidget(item.line, 1);
-        layout->addWidget(item.ellipsis);
         connect(item.ellipsis, &QToolButton::clicked, this, [this, name] { Q_EMIT ellipsisClicked(name); });
     }
     connect(item.line, &QLineEdit::textChanged, this,
             [this, name](const QString& text) { Q_EMIT valueChanged(name, text); });
-    item.row = addRow(name, caption, editorWidget);
+    item.caption = addRow(caption, item.line, item.ellipsis);
     FItems.insert(name, item);
 }
 
 void TPropertyList::addChoiceItem(const QString& name, const QString& caption, const QStringList& choices) {
     Item item;
-    item.choice = new QComboBox;
+    item.choice = new QComboBox(FRowsPanel);
     item.choice->setObjectName(name);
     item.choice->setFrame(false);
     item.choice->addItems(choices);
     connect(item.choice, &QComboBox::currentTextChanged, this,
             [this, name](const QString& text) { Q_EMIT valueChanged(name, text); });
-    item.row = addRow(name, caption, item.choice);
+    item.caption = addRow(caption, item.choice);
     FItems.insert(name, item);
 }
 
@@ -115,13 +123,7 @@ void TPropertyList::setValue(QStringView name, const QString& value) {
 }
 
 void TPropertyList::showFirstRow() {
-    QTreeWidgetItem* first = topLevelItem(0);
-    // Below a section heading, the first row is the heading's first item.
-    if (first && first->childCount() > 0)
-        first = first->child(0);
-    if (first)
-        setCurrentItem(first);
-    scrollToTop();
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
 bool TPropertyList::isReadOnly(QStringView name) const {
@@ -151,7 +153,7 @@ void TPropertyList::setItemEnabled(QStringView name, bool enabled) {
 }
 
 void TPropertyList::applyState(Item& item) {
-    item.row->setDisabled(!item.enabled);
+    item.caption->setEnabled(item.enabled);
     if (item.line) {
         item.line->setReadOnly(item.readOnly);
         item.line->setEnabled(item.enabled);
@@ -176,26 +178,17 @@ QToolButton* TPropertyList::ellipsisButton(QStringView name) const {
 }
 
 void TPropertyList::changeEvent(QEvent* event) {
-    QTreeWidget::changeEvent(event);
+    QScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        fitToFont();
+        boldenSections();
 }
 
-// Section captions are bold in the list's own font, and the caption column fits the widest caption.
-void TPropertyList::fitToFont() {
+// Section headings are bold in the list's own font.
+void TPropertyList::boldenSections() {
     QFont bold = font();
     bold.setBold(true);
-    int captionWidth = 0;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = topLevelItem(i);
-        if (top->isFirstColumnSpanned())
-            top->setFont(0, bold);
-        else
-            captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(top->text(0)));
-        for (int j = 0; j < top->childCount(); ++j)
-            captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(top->child(j)->text(0)));
-    }
-    setColumnWidth(0, captionWidth + CaptionPadding);
+    for (QLabel* heading : FSections)
+        heading->setFont(bold);
 }
 
 } // namespace velmaru

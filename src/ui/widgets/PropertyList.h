@@ -1,19 +1,24 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QScrollArea>
 #include <QStringList>
-#include <QTreeWidget>
 
 class QComboBox;
+class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
 namespace velmaru {
 
-// A two-column property list: section header rows, then one row per item with its caption on the
-// left and an editor for its value on the right. Items are found by name; a text item may carry a
-// "..." button that asks the owner to pick a value, a choice item offers a fixed list.
-class TPropertyList : public QTreeWidget {
+// A two-column property list: section headings, then one row per item with its caption on the left
+// and an editor for its value on the right, scrolled when they do not fit. Items are found by name; a
+// text item may carry a "..." button that asks the owner to pick a value, a choice item offers a
+// fixed list. Each caption is its editor's label, which names the editor for assistive tools; the
+// list goes by its first section's caption.
+class TPropertyList : public QScrollArea {
     Q_OBJECT
 
 public:
@@ -34,7 +39,7 @@ public:
     void setReadOnly(QStringView name, bool readOnly);
     bool isItemEnabled(QStringView name) const;
     void setItemEnabled(QStringView name, bool enabled);
-    // Makes the first value row current and scrolls back to the top.
+    // Scrolls back to the first row.
     void showFirstRow();
 
     // The value's editor (QLineEdit or QComboBox) and the "..." button, for keyboard focus and tests.
@@ -51,7 +56,7 @@ protected:
 
 private:
     struct Item {
-        QTreeWidgetItem* row = nullptr;
+        QLabel* caption = nullptr;
         QLineEdit* line = nullptr;
         QComboBox* choice = nullptr;
         QToolButton* ellipsis = nullptr;
@@ -59,12 +64,15 @@ private:
         bool enabled = true;
     };
 
-    QTreeWidgetItem* addRow(const QString& name, const QString& caption, QWidget* editorWidget);
+    // Puts the caption and the editor (with the button, if any, beside it) on a new row.
+    QLabel* addRow(const QString& caption, QWidget* editorWidget, QToolButton* ellipsis = nullptr);
     const Item* find(QStringView name) const;
     void applyState(Item& item);
-    void fitToFont();
+    void boldenSections();
 
-    QTreeWidgetItem* FSection = nullptr;
+    QWidget* FRowsPanel = nullptr;
+    QGridLayout* FRows = nullptr;
+    QList<QLabel*> FSections;
     QHash<QString, Item> FItems;
 };
 

@@ -283,14 +283,17 @@ TEST(MixerStream, RemovingWhileAnotherThreadReadsStopsItsContribution) {
     EXPECT_EQ(reader.wrongSizes(), 0);
 }
 
-TEST(MixerStream, AddingAndRemovingForASecondWhileAnotherThreadReads) {
+TEST(MixerStream, AddingAndRemovingManyTimesWhileAnotherThreadReads) {
     const AudioFormat formats[] = {{16000, 1}, {44100, 2}, {48000, 2}, {8000, 1}, {48000, 6}};
     MixerStream mixer;
     std::vector<std::shared_ptr<PushStream>> mixed;
     ReadingThread reader(mixer);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    // A count of changes, not a time: a slow (sanitized, busy) machine does the same work. The
+    // deadline only bounds the loop.
+    constexpr std::size_t kChanges = 200;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::size_t changes = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (changes < kChanges && std::chrono::steady_clock::now() < end) {
         if (mixed.size() < 4 || changes % 3 == 0) {
             mixed.push_back(sineStream(formats[changes % std::size(formats)], 440, 3000, 0.3));
             ASSERT_TRUE(mixer.addSource(mixed.back()));
@@ -306,7 +309,7 @@ TEST(MixerStream, AddingAndRemovingForASecondWhileAnotherThreadReads) {
     EXPECT_EQ(mixer.sourceCount(), mixed.size());
     ASSERT_TRUE(reader.waitForReads(2));
     EXPECT_EQ(reader.wrongSizes(), 0);
-    EXPECT_GT(changes, 100u);
+    EXPECT_EQ(changes, kChanges);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ TEST(TweetComposer, FillsEveryVariableIgnoringCase) {
     TweetValues values;
     values.title = QStringLiteral("A");
     values.genre = QStringLiteral("B");
-    values.description = QStringLiteral("desc");
+    values.explain = QStringLiteral("desc");
     values.relatedUrl = QStringLiteral("http://r");
     values.listenAddress = QStringLiteral("http://p/m.m3u");
     const struct {

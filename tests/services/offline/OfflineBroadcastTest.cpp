@@ -55,11 +55,11 @@ protected:
         QObject::connect(session.get(), &BroadcastSession::failed,
                          [this](const QString& text, bool) { errors << text; });
         // As the main window does with its offline window.
-        QObject::connect(session.get(), &BroadcastSession::offlineTestStarting, [this] {
+        QObject::connect(session.get(), &BroadcastSession::offlineModeStarting, [this] {
             offline = std::make_unique<OfflineMode>(runtime->outputServer(),
                                                     [s = session.get()] { return s->oggHeaderPages(); });
         });
-        QObject::connect(session.get(), &BroadcastSession::offlineTestEnded, [this] { offline.reset(); });
+        QObject::connect(session.get(), &BroadcastSession::offlineModeEnded, [this] { offline.reset(); });
         ASSERT_TRUE(runtime->switchCapture(0)); // the server's default source: the rig's tone
     }
 

@@ -8,8 +8,8 @@
 #include "rig/IcecastRig.h"
 #include "services/offline/OfflineMode.h"
 #include "session/BroadcastSession.h"
+#include "support/BroadcastRigFixture.h"
 #include "support/LocalHttpServer.h"
-#include "support/PulseRigFixture.h"
 #include "support/SessionHarness.h"
 #include "support/WaitUntil.h"
 
@@ -27,35 +27,22 @@ using State = BroadcastSession::State;
 
 namespace {
 
-class TitleSenderTest : public velmaru::test::PulseRigFixture {
+class TitleSenderTest : public velmaru::test::BroadcastRigFixture {
 protected:
-    static void SetUpTestSuite() {
-        PulseRigFixture::SetUpTestSuite();
-        if (IcecastRig::available() && !velmaru::test::kRigBreaksThreadSanitizer)
-            icecast = std::make_unique<IcecastRig>();
-    }
-    static void TearDownTestSuite() {
-        icecast.reset();
-        PulseRigFixture::TearDownTestSuite();
-    }
-
     void SetUp() override {
-        PulseRigFixture::SetUp();
+        BroadcastRigFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!icecast)
-            GTEST_SKIP() << "icecast2 is not installed";
-        ASSERT_TRUE(icecast->ready()) << icecast->log().toStdString();
         harness.build([](const SessionPrompt&) { return true; }); // the rig's tone keeps the stream flowing
         if (HasFatalFailure())
             return;
         sender = std::make_unique<TitleSender>(*session, [this] { return TitleUpdate{title, updateFields}; });
         // An offline start goes to the local test servers, as the main window's offline window runs them.
-        QObject::connect(session.get(), &BroadcastSession::offlineTestStarting, [this] {
+        QObject::connect(session.get(), &BroadcastSession::offlineModeStarting, [this] {
             offlineServers =
                 std::make_unique<OfflineMode>(nullptr, [s = session.get()] { return s->oggHeaderPages(); });
         });
-        QObject::connect(session.get(), &BroadcastSession::offlineTestEnded,
+        QObject::connect(session.get(), &BroadcastSession::offlineModeEnded,
                          [this] { offlineServers.reset(); });
 
         SessionFields& f = inputs.fields;
@@ -93,7 +80,6 @@ protected:
         QObject::disconnect(watch);
     }
 
-    static inline std::unique_ptr<IcecastRig> icecast;
     test::SessionHarness harness;
     std::unique_ptr<AudioRuntime>& runtime = harness.runtime;
     std::unique_ptr<BroadcastSession>& session = harness.session;

@@ -1,12 +1,14 @@
-// The offline test's window offscreen: its captions, the recording lamp and buttons, the rates,
+// The offline mode's window offscreen: its captions, the recording lamp and buttons, the rates,
 // Play and Stop without hanging, and the main window opening it for an offline broadcast only.
 #include "ui/dialogs/DialogOffline.h"
+#include "app/Application.h"
 #include "audio/graph/SoundServer.h"
 #include "services/offline/OfflineMode.h"
 #include "services/offline/OfflineReceiver.h"
 #include "services/offline/OfflineStreamServer.h"
 #include "support/Controls.h"
 #include "support/LoopbackClient.h"
+#include "support/ProgramFolderCopy.h"
 #include "support/WaitUntil.h"
 #include "ui/MainWindow.h"
 #include "ui/pages/PageForm.h"
@@ -41,7 +43,8 @@ QColor lampColour(const TDialogOffline& dialog) {
 } // namespace
 
 TEST(DialogOffline, CarriesItsCaptions) {
-    TDialogOffline dialog(nullptr, {});
+    OfflineMode offline(nullptr, {});
+    TDialogOffline dialog(offline);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("オフラインモード"));
     EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(dialog.windowFlags() &
@@ -86,7 +89,8 @@ TEST(DialogOffline, CarriesItsCaptions) {
 }
 
 TEST(DialogOffline, TheLampIsRedWhileRecordingAndTheRatesShowWhatArrived) {
-    TDialogOffline dialog(nullptr, {});
+    OfflineMode offline(nullptr, {});
+    TDialogOffline dialog(offline);
     auto* record = control<QPushButton>(&dialog, "SpeedRecord");
     auto* recordPlay = control<QPushButton>(&dialog, "SpeedRecPlay");
     EXPECT_EQ(lampColour(dialog), QColor(Qt::white));
@@ -118,7 +122,8 @@ TEST(DialogOffline, PlayWhileStartingSaysBufferringAndStopNeverHangs) {
     const SoundServer output("VelMaruTest", 500ms);
     QElapsedTimer timer;
     {
-        TDialogOffline dialog(&output, {});
+        OfflineMode offline(&output, {});
+        TDialogOffline dialog(offline);
         // No source yet: the player waits for a stream that does not come.
         control<QPushButton>(&dialog, "BitPlay")->click();
         ASSERT_TRUE(waitUntil([&] { return dialog.offlineMode().streamServer().reading(); }, 5s));
@@ -142,11 +147,9 @@ TEST(DialogOffline, PlayWhileStartingSaysBufferringAndStopNeverHangs) {
 TEST(DialogOffline, TheMainWindowOpensItForAnOfflineBroadcastOnly) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const QString& name : QDir(QStringLiteral(VELMARU_SOURCE_DIR "/data")).entryList(QDir::Files))
-        QFile::copy(QStringLiteral(VELMARU_SOURCE_DIR "/data/") + name, folder.filePath(name));
-    ASSERT_TRUE(QFile::link(QStringLiteral(VELMARU_PROGRAM_DIR "/encoder"),
-                            folder.filePath(QStringLiteral("encoder"))));
-    MainWindow window(folder.path());
+    ASSERT_TRUE(velmaru::test::fillProgramFolder(folder.path(), true));
+    Application app(folder.path());
+    MainWindow window(app);
     window.setAskYesNo([](const QString&, const QString&, QMessageBox::Icon) { return true; });
     QStringList notices;
     window.setNotice([&](const QString& text) { notices << text; });

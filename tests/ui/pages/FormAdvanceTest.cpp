@@ -2,6 +2,7 @@
 #include "audio/AudioRuntime.h"
 #include "audio/relay/MixerControls.h"
 #include "core/Settings.h"
+#include "services/titles/TitleFollower.h"
 #include "session/SessionInputs.h"
 #include "support/Controls.h"
 #include "ui/pages/FormEffect.h"
@@ -47,11 +48,12 @@ void type(QLineEdit* box, const QString& text, Leave how) {
 
 class FormAdvanceTest : public ::testing::Test {
 protected:
-    void SetUp() override { page = std::make_unique<TFormAdvance>(controls); }
+    void SetUp() override { page = std::make_unique<TFormAdvance>(controls, titles); }
 
     template <class W> W* ui(const char* name) const { return control<W>(page.get(), name); }
 
     MixerControls controls;
+    TitleFollower titles;
     std::unique_ptr<TFormAdvance> page;
 };
 
@@ -59,7 +61,7 @@ protected:
 
 TEST_F(FormAdvanceTest, FreshPageHasItsDesignedValues) {
     const QDate before = QDate::currentDate();
-    TFormAdvance fresh(controls);
+    TFormAdvance fresh(controls, titles);
     const QDate after = QDate::currentDate();
 
     EXPECT_EQ(fresh.objectName(), QStringLiteral("FormAdvance"));
@@ -194,7 +196,8 @@ TEST_F(FormAdvanceTest, ReconnectionAndScheduleAreWhatThePageShows) {
 TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
     AudioRuntime runtime;
     MixerControls& controls = runtime.controls();
-    TFormAdvance advance(controls);
+    TitleFollower titles;
+    TFormAdvance advance(controls, titles);
     TFormInternal internal(controls);
     TFormEffect effect(runtime);
     const struct {
@@ -303,8 +306,9 @@ TEST(HolderPagesTest, EqualizerBarsAndNeutral) {
 TEST(PageRenderTest, EveryPageDrawsAtItsPanelSize) {
     AudioRuntime runtime;
     MixerControls& controls = runtime.controls();
+    TitleFollower titles;
     const std::unique_ptr<TPageForm> pages[] = {
-        std::make_unique<TFormAdvance>(controls), std::make_unique<TFormInternal>(controls),
+        std::make_unique<TFormAdvance>(controls, titles), std::make_unique<TFormInternal>(controls),
         std::make_unique<TFormEffect>(runtime), std::make_unique<TFormTool>(runtime)};
     const char* captions[] = {"アドバンス", "インターナル", "ライブインエフェクト", "ツール"};
     for (std::size_t i = 0; i < std::size(pages); ++i) {

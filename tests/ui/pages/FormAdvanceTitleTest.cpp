@@ -1,8 +1,9 @@
-// The Advance page's song title: the box follows the chosen source once a second, sends through
-// SendMeta while "自動" is down, leaves the manual source's box to the user, and empties a custom title
-// while the custom metadata dialog is open.
+// The Advance page's song title as the title follower drives it: the box follows the chosen source
+// once a second, asks for a send while "自動" is down, leaves the manual source's box to the user, and
+// empties a custom title while the custom metadata dialog is open.
 #include "audio/relay/MixerControls.h"
 #include "core/Settings.h"
+#include "services/titles/TitleFollower.h"
 #include "support/Controls.h"
 #include "support/WaitUntil.h"
 #include "ui/dialogs/DialogCustomMetadata.h"
@@ -42,7 +43,7 @@ protected:
         settings.meta.customUseFile = true;
         settings.meta.file = titleFile();
         page.apply(settings);
-        page.startTitleUpdates();
+        titles.start();
     }
 
     QString titleFile() const { return dir.filePath(QStringLiteral("title.txt")); }
@@ -50,8 +51,10 @@ protected:
 
     QTemporaryDir dir;
     MixerControls controls;
-    TFormAdvance page{controls};
-    QSignalSpy sends{&page, &TFormAdvance::sendMetaRequested};
+    TitleFollower titles;
+    TFormAdvance page{controls, titles};
+    QSignalSpy sends{&titles, &TitleFollower::sendRequested};
+    QSignalSpy manualSends{&page, &TFormAdvance::sendMetaRequested};
 };
 
 } // namespace
@@ -59,7 +62,7 @@ protected:
 TEST_F(FormAdvanceTitleTest, TheBoxFollowsItsSourceAndSendsWhileAutoIsDown) {
     const QString fileTitle = QStringLiteral("a\r\nb\r\n");
     ASSERT_TRUE(waitUntil([&] { return box()->text() == fileTitle; }, kTick));
-    EXPECT_EQ(page.metaTitle(), fileTitle);
+    EXPECT_EQ(titles.title(), fileTitle);
     EXPECT_EQ(sends.size(), 1);
     runEventsFor(kTick); // unchanged: nothing more is sent
     EXPECT_EQ(sends.size(), 1);
@@ -76,10 +79,11 @@ TEST_F(FormAdvanceTitleTest, TheManualSourceNeverChangesTheBoxByItself) {
     box()->setText(QStringLiteral("typed by the DJ"));
     runEventsFor(kTick);
     EXPECT_EQ(box()->text(), QStringLiteral("typed by the DJ"));
+    EXPECT_EQ(titles.title(), QStringLiteral("typed by the DJ")); // what a send takes
     EXPECT_EQ(sends.size(), 0);
-    // "手動更新" sends whatever the box holds.
+    // "手動更新" asks for a send of whatever the box holds.
     control<QPushButton>(&page, "Button2")->click();
-    EXPECT_EQ(sends.size(), 1);
+    EXPECT_EQ(manualSends.size(), 1);
 }
 
 TEST_F(FormAdvanceTitleTest, OpeningTheCustomDialogEmptiesTheTitleWithinASecond) {

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidgetItem>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,8 +176,12 @@ TEST_F(FormGeneralTest, PropertyListsFollowTheFontTheyAreGiven) {
     p.setFont(font);
     EXPECT_EQ(directoryList()->editor(u"DJ")->font().pixelSize(), 17);
     EXPECT_EQ(directoryList()->editor(u"Charset")->font().pixelSize(), 17);
-    EXPECT_EQ(programList()->topLevelItem(0)->font(0).pixelSize(), 17);
-    EXPECT_TRUE(programList()->topLevelItem(0)->font(0).bold());
+    const QList<QLabel*> headings = programList()->findChildren<QLabel*>();
+    const auto section = std::find_if(headings.cbegin(), headings.cend(),
+                                      [](const QLabel* label) { return label->text() == u"基本情報"; });
+    ASSERT_NE(section, headings.cend());
+    EXPECT_EQ((*section)->font().pixelSize(), 17);
+    EXPECT_TRUE((*section)->font().bold());
 }
 
 TEST_F(FormGeneralTest, PickingAListedServerBringsItsPort) {
@@ -392,18 +397,18 @@ TEST_F(FormGeneralTest, GenrePickerJoinsTheCheckedGenres) {
 
     toCheck = {3};
     pressOk = false;
-    p.PropGrid1GenreNeedValue();
+    p.chooseGenres();
     EXPECT_EQ(programList()->value(u"Genre"), QStringLiteral("Rock、Pop")); // Cancel changes nothing
 
     writeFile(QStringLiteral("Genre.ini"), "Jazz\n");
     toCheck = {};
     pressOk = true;
-    p.PropGrid1GenreNeedValue();
+    p.chooseGenres();
     EXPECT_EQ(seen.last(), QStringList{QStringLiteral("Jazz")}); // read afresh, all unchecked
     EXPECT_EQ(programList()->value(u"Genre"), QString());        // none checked
 
     p.setOnAir(true);
-    p.PropGrid1GenreNeedValue();
+    p.chooseGenres();
     EXPECT_EQ(seen.size(), 3); // read-only: no dialog
 }
 
@@ -449,20 +454,19 @@ TEST_F(FormGeneralTest, OnAirLocksTheConnectionValues) {
                                 QStringLiteral("URL"), QStringLiteral("Mount")};
     const QStringList readOnly2{QStringLiteral("DJ"), QStringLiteral("ICQ"), QStringLiteral("AIM"),
                                 QStringLiteral("IRC")};
-    // The lists were scrolled down to their last rows before the lock.
+    // Too short for their rows, the lists were scrolled down to their last rows before the lock.
+    p.show();
     for (TPropertyList* list : {programList(), directoryList()}) {
-        list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
-        list->scrollToBottom();
+        list->resize(list->width(), 60);
+        QCoreApplication::processEvents();
+        ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << list->objectName().toStdString();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     }
     for (const bool onAir : {true, false}) {
         p.setOnAir(onAir);
         if (onAir) {
-            for (TPropertyList* list : {programList(), directoryList()}) {
-                QTreeWidgetItem* top = list->topLevelItem(0);
-                EXPECT_EQ(list->currentItem(), top->childCount() > 0 ? top->child(0) : top)
-                    << list->objectName().toStdString();
+            for (TPropertyList* list : {programList(), directoryList()})
                 EXPECT_EQ(list->verticalScrollBar()->value(), 0) << list->objectName().toStdString();
-            }
         }
         for (QWidget* w : locked)
             EXPECT_EQ(w->isEnabled(), !onAir) << w->objectName().toStdString();

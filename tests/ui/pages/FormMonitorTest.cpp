@@ -58,7 +58,7 @@ TEST_F(FormMonitorTest, ShowsTheNumbersGaugesAndTimeOfABroadcast) {
     EXPECT_EQ(number("LabelListener"), QStringLiteral("0"));
     view.onAir = true;
     view.startTime = QDateTime::currentDateTime().addSecs(-3723);
-    page.Timer1Timer();
+    page.pollListeners();
     ASSERT_TRUE(waitUntil([this] { return !monitor.polling(); }));
 
     EXPECT_EQ(number("LabelListener"), QStringLiteral("3"));
@@ -74,17 +74,17 @@ TEST_F(FormMonitorTest, ShowsTheNumbersGaugesAndTimeOfABroadcast) {
     EXPECT_EQ(graph()->polylines()[1].points[0].y(), 250.0);
     EXPECT_GE(graph()->YMax(), 250.0);
 
-    page.Timer2Timer();
+    page.showTimeOnAir();
     EXPECT_EQ(ui<QLineEdit>("EditTime")->text(), QStringLiteral("1時間02分03秒"));
 }
 
 TEST_F(FormMonitorTest, ASeriesKeepsFiftyNinePointsOnceItReachedSixty) {
     for (int value = 1; value <= 60; ++value)
-        page.KThdComp1Synchronize(ListenerCount::Listeners, value);
+        page.showPollResult(ListenerCount::Listeners, value);
     const QList<QPointF>& points = graph()->polylines()[0].points;
     ASSERT_EQ(points.size(), 59);
     EXPECT_EQ(points.first().y(), 2.0);
-    page.KThdComp1Synchronize(ListenerCount::Listeners, 61);
+    page.showPollResult(ListenerCount::Listeners, 61);
     EXPECT_EQ(graph()->polylines()[0].points.size(), 59);
     EXPECT_EQ(graph()->polylines()[0].points.last().y(), 61.0);
 }
@@ -96,11 +96,11 @@ TEST_F(FormMonitorTest, TheTimeAxisSpansAnHourAndScrollsAMinutePerPollFromTheSix
     const double start = graph()->XMin();
     EXPECT_EQ(graph()->XMax() - start, 3600.0);
     for (int tick = 1; tick <= 59; ++tick) {
-        page.Timer1Timer();
+        page.pollListeners();
         ASSERT_TRUE(waitUntil([this] { return !monitor.polling(); }));
     }
     EXPECT_EQ(graph()->XMin(), start);
-    page.Timer1Timer();
+    page.pollListeners();
     EXPECT_EQ(graph()->XMin(), start + 60.0);
     EXPECT_EQ(graph()->XMax(), start + 3660.0);
     EXPECT_TRUE(server.requests().isEmpty());
@@ -110,11 +110,11 @@ TEST_F(FormMonitorTest, TheResetAfterTheEndIsKeptBackOnlyByCheckReset) {
     for (const bool keep : {true, false}) {
         SCOPED_TRACE(keep);
         page.broadcastStarted();
-        page.KThdComp1Synchronize(ListenerCount::Listed, 1);
-        page.KThdComp1Synchronize(ListenerCount::Listeners, 7);
+        page.showPollResult(ListenerCount::Listed, 1);
+        page.showPollResult(ListenerCount::Listeners, 7);
         ui<QCheckBox>("CheckReset")->setChecked(keep);
         view.onAir = false;
-        page.Timer1Timer();
+        page.pollListeners();
         EXPECT_EQ(number("LabelListener"), keep ? QStringLiteral("7") : QStringLiteral("0"));
         EXPECT_EQ(gauge("GaugeListener"), keep ? 7 : 0);
         EXPECT_EQ(ui<QRadioButton>("RadioIndex")->isChecked(), keep);
@@ -126,7 +126,7 @@ TEST_F(FormMonitorTest, TheGraphIsSavedAsABitmap) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("graph.bmp"));
     page.setSaveFileAsker([&](QWidget*) { return path; });
-    page.KThdComp1Synchronize(ListenerCount::Listeners, 4);
+    page.showPollResult(ListenerCount::Listeners, 4);
     QAction* saveAs = graph()->findChild<QAction*>(QStringLiteral("MenuSaveGraph"));
     ASSERT_NE(saveAs, nullptr);
     EXPECT_EQ(saveAs->text(), QStringLiteral("名前を付けて保存(&S)..."));

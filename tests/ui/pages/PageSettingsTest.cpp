@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/SettingsFile.h"
 #include "core/TextCodec.h"
+#include "services/titles/TitleFollower.h"
 #include "support/Controls.h"
 #include "support/EveryKeySettings.h"
 #include "support/SettingsFolder.h"
@@ -69,7 +70,8 @@ protected:
     AudioRuntime runtime;
     MixerControls& controls = runtime.controls();
     TFormGeneral general{controls, {}};
-    TFormAdvance advance{controls};
+    TitleFollower titles;
+    TFormAdvance advance{controls, titles};
     TFormStream stream;
     TFormInternal internal{controls};
     TFormEffect effect{runtime};

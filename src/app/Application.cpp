@@ -1,0 +1,136 @@
+#include "app/Application.h"
+
+#include "audio/AudioRuntime.h"
+#include "core/IniFile.h"
+#include "core/MessageCatalogue.h"
+#include "core/MovingProcess.h"
+#include "core/ProgramFolder.h"
+#include "core/ServiceConfig.h"
+#include "core/SettingsFile.h"
+#include "services/listeners/ListenerMonitor.h"
+#include "services/maker/VersionChecker.h"
+#include "services/offline/OfflineMode.h"
+#include "services/titles/TitleFollower.h"
+#include "services/titles/TitleSender.h"
+#include "session/BroadcastSession.h"
+
+#include <QFile>
+
+namespace velmaru {
+namespace {
+
+QString settingsPath() {
+    return ProgramFolder::file(QStringLiteral("settings.ini"));
+}
+
+} // namespace
+
+Application::Application(const QString& programFolder) {
+    // Program folder and its write test: settings are only ever saved into a writable folder.
+    ProgramFolder::setPath(programFolder);
+    ProgramFolder::runWriteTest();
+    ServiceConfig::setCurrent(ServiceConfig::load(ProgramFolder::file(QStringLiteral("Services.ini"))));
+    FMessages = std::make_unique<MessageCatalogue>();
+    FMessages->load(ProgramFolder::file(QStringLiteral("Messages.ini")));
+    MessageCatalogue::install(FMessages.get());
+
+    FServerList = loadServerList(ProgramFolder::file(QStringLiteral("Servers.ini")));
+    FSettings = SettingsFile(settingsPath()).load();
+    FRuntime =
+        std::make_unique<AudioRuntime>([this] { return FInternalPageShowing && FInternalPageShowing(); });
+    buildSession();
+    buildServices();
+}
+
+Application::~Application() {
+    shutdown();
+    FVersionChecker.reset();
+    FListenerMonitor.reset();
+    FOfflineMode.reset();
+    FTitleFollower.reset();
+    FTitleSender.reset();
+    FSession.reset();
+    FRuntime.reset();
+    MessageCatalogue::install(nullptr);
+}
+
+void Application::buildSession() {
+    FSession = std::make_unique<BroadcastSession>(*FRuntime, ProgramFolder::path());
+    FSession->setMountCandidates(readListFile(ProgramFolder::file(QStringLiteral("MountDictionary.ini"))));
+    FSession->setInputs([this] { return FInputs ? FInputs() : BroadcastInputs{}; });
+    // The offline mode's local servers live as long as the offline broadcast.
+    connect(FSession.get(), &BroadcastSession::offlineModeStarting, this, [this] {
+        BroadcastSession* session = FSession.get();
+        FOfflineMode = std::make_unique<OfflineMode>(FRuntime->outputServer(),
+                                                     [session] { return session->oggHeaderPages(); });
+        Q_EMIT offlineModeStarted();
+    });
+    connect(FSession.get(), &BroadcastSession::offlineModeEnded, this, &Application::endOfflineMode);
+}
+
+void Application::buildServices() {
+    // Song titles: sent when asked, when a followed title changes while "自動" is down, and once as
+    // the broadcast goes on air while it is down.
+    FTitleSender = std::make_unique<TitleSender>(*FSession, [this] {
+        return TitleUpdate{FTitleFollower->title(), FInputs ? FInputs().fields : SessionFields{}};
+    });
+    FTitleFollower = std::make_unique<TitleFollower>();
+    connect(FTitleFollower.get(), &TitleFollower::sendRequested, FTitleSender.get(), &TitleSender::SendMeta);
+    connect(FSession.get(), &BroadcastSession::stateChanged, this, [this](BroadcastSession::State state) {
+        if (state == BroadcastSession::State::OnAir && FTitleFollower->autoSend())
+            FTitleSender->SendMeta();
+    });
+
+    FListenerMonitor = std::make_unique<TListenerMonitor>([this] {
+        MonitorSessionView view;
+        if (FSession) {
+            view.onAir = FSession->onAir();
+            view.offlineMode = FSession->offlineMode();
+            view.fields = FSession->broadcastFields();
+            view.startTime = FSession->broadcastStartTime();
+        }
+        return view;
+    });
+    FVersionChecker = std::make_unique<VersionChecker>();
+}
+
+void Application::setInputs(std::function<BroadcastInputs()> inputs) {
+    FInputs = std::move(inputs);
+}
+
+void Application::startServices() {
+    if (!FSettings.etc.notVerCheck)
+        FVersionChecker->start(false);
+}
+
+SaveResult Application::saveSettings(const Settings& settings) {
+    const SaveResult result = SettingsFile(settingsPath()).save(settings);
+    FSettings = settings;
+    return result;
+}
+
+void Application::endOfflineMode() {
+    if (!FOfflineMode)
+        return;
+    Q_EMIT offlineModeEnding();
+    FOfflineMode.reset();
+}
+
+void Application::beginShutdown() {
+    FSession->close();
+    FRuntime->beginShutdown();
+}
+
+void Application::shutdown() {
+    if (FShutDown)
+        return;
+    FShutDown = true;
+    FTitleFollower->stop();
+    // The offline mode plays through the runtime's output device.
+    endOfflineMode();
+    FRuntime->shutdown();
+    if (QFile::exists(ProgramFolder::file(QStringLiteral("moving.tmp"))))
+        runMovingProcess(ProgramFolder::path());
+}
+
+} // namespace velmaru

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/ListFiles.h"
+#include "core/Settings.h"
+#include "session/SessionInputs.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace velmaru {
+
+class AudioRuntime;
+class BroadcastSession;
+class MessageCatalogue;
+class OfflineMode;
+class TitleFollower;
+class TitleSender;
+class TListenerMonitor;
+class VersionChecker;
+struct SaveResult;
+
+// The program without its windows: the program folder and its files, the message catalogue, the
+// settings as loaded, the sound machinery, the broadcast session and the services around it, built
+// in one order and stopped in the reverse one. A window shows and steers these objects; tests run
+// them without one.
+class Application : public QObject {
+    Q_OBJECT
+
+public:
+    // `programFolder` holds the data files and settings.ini (the executable's folder in use).
+    explicit Application(const QString& programFolder);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The window's values for the session and the title updates (what is typed on the pages).
+    void setInputs(std::function<BroadcastInputs()> inputs);
+    // Main thread: whether the internal page is on screen (source levels are worked out only then).
+    void setInternalPageShowing(std::function<bool()> showing) { FInternalPageShowing = std::move(showing); }
+
+    // The start-up work that may reach the network: the version check unless it was switched off.
+    void startServices();
+
+    AudioRuntime& runtime() { return *FRuntime; }
+    BroadcastSession& session() { return *FSession; }
+    const BroadcastSession& session() const { return *FSession; }
+    TitleFollower& titles() { return *FTitleFollower; }
+    TitleSender& titleSender() { return *FTitleSender; }
+    TListenerMonitor& listenerMonitor() { return *FListenerMonitor; }
+    VersionChecker& versionChecker() { return *FVersionChecker; }
+    // The offline mode's servers, from the start to the end of an offline broadcast; else none.
+    OfflineMode* offlineMode() const { return FOfflineMode.get(); }
+    const QList<TServerAndPort>& serverList() const { return FServerList; }
+
+    // "settings.ini" as loaded, with what changed since outside the pages (answers to the version
+    // notice, the font).
+    Settings& settings() { return FSettings; }
+    // Writes `settings` to "settings.ini" (only into a writable program folder) and keeps it as the
+    // loaded copy.
+    SaveResult saveSettings(const Settings& settings);
+
+    // Exit, first step: the broadcast is closed and no further block is processed.
+    void beginShutdown();
+    // Exit: the title ticks and the offline mode end and the sound threads stop; a pending settings
+    // migration then takes place. Runs once; the destructor runs it if nobody did, then frees the
+    // services (cancelling and waiting for their workers), the session and the runtime, in that order.
+    void shutdown();
+
+Q_SIGNALS:
+    // An offline broadcast is starting: offlineMode() is there.
+    void offlineModeStarted();
+    // The offline broadcast has ended: offlineMode() goes right after this signal.
+    void offlineModeEnding();
+
+private:
+    void buildSession();
+    void buildServices();
+    void endOfflineMode();
+
+    std::function<BroadcastInputs()> FInputs;
+    std::function<bool()> FInternalPageShowing;
+    std::unique_ptr<MessageCatalogue> FMessages;
+    QList<TServerAndPort> FServerList;
+    Settings FSettings;
+    bool FShutDown = false;
+    // Destroyed in reverse: each of these uses only what is declared before it.
+    std::unique_ptr<AudioRuntime> FRuntime;
+    std::unique_ptr<BroadcastSession> FSession;
+    std::unique_ptr<TitleSender> FTitleSender;
+    std::unique_ptr<TitleFollower> FTitleFollower;
+    std::unique_ptr<OfflineMode> FOfflineMode;
+    std::unique_ptr<TListenerMonitor> FListenerMonitor;
+    std::unique_ptr<VersionChecker> FVersionChecker;
+};
+
+} // namespace velmaru
