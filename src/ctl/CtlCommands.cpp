@@ -127,7 +127,8 @@ int waitForEnd(std::span<const char* const> arguments, std::ostream& err) {
     client.call(Command::TrackEndListener, on);
     if (client.waitForTrackEnd(timeout))
         return kSuccess;
-    err << "velmaru-ctl: the track did not end within " << timeout->count() / 1000 << " s\n";
+    // Only a wait with a time limit ends without the notification.
+    err << "velmaru-ctl: the track did not end within " << arguments[1] << " s\n";
     return kTimedOut;
 }
 

@@ -21,8 +21,10 @@ class PushStream;
 // stop() closes it, the hub drops what it queued of the voice chat (message 0x8020 without data).
 // Lives on the main thread, which is the one thread that pushes into the stream.
 //
-// The same class serves the main window's relay listener on kRelayListenerPort: what such a
-// listener receives is fed to the same voice-chat stream.
+// The same class serves the main window's relay listener on kRelayListenerPort, which listens
+// while the window first shows: what it receives is fed to the same voice-chat stream, the one feed
+// the program has for sound that other programs send. (The window's other relay listener, on kPort,
+// is never switched on, so it is not built: that port is this receiver's.)
 class VoiceChatReceiver : public QObject {
     Q_OBJECT
 

@@ -117,26 +117,32 @@ TEST_F(ReceiverServerTest, TrackEndIsToldOnceToTheRegisteredConnectionUntilTurne
 }
 
 TEST_F(ReceiverServerTest, BrokenFramesEndTheirConnectionAndNothingElse) {
-    server.setFrameTimeout(std::chrono::milliseconds(300));
     std::mt19937 random(17);
     QByteArray garbage(4096, '\0');
     for (char& byte : garbage)
         byte = static_cast<char>(random());
     const QByteArray hugeLength = frame(codeOf(Command::Play)).left(4) + integerBlock(100 * 1024 * 1024);
 
+    // Too large a length must end the connection at once: there the wait for the rest of the frame
+    // outlasts the test's own wait.
+    constexpr std::chrono::milliseconds kShortWait{300};
+    constexpr std::chrono::milliseconds kLongerThanTheTest = 2 * kWaitTimeout;
     struct Case {
         const char* what;
         QByteArray bytes;
+        std::chrono::milliseconds frameTimeout;
     };
     const Case cases[] = {
-        {"a length of 100 MB", hugeLength},
+        {"a length of 100 MB", hugeLength, kLongerThanTheTest},
         {"one byte more than the largest block",
-         frame(codeOf(Command::OpenFile)).left(4) + integerBlock(receiver::kMaxDataBytes + 1)},
-        {"a frame cut short", frame(codeOf(Command::OpenFile), "/music/a.mp3").left(11)},
-        {"half a header", frame(codeOf(Command::Play)).left(5)},
-        {"garbage", garbage},
+         frame(codeOf(Command::OpenFile)).left(4) + integerBlock(receiver::kMaxDataBytes + 1),
+         kLongerThanTheTest},
+        {"a frame cut short", frame(codeOf(Command::OpenFile), "/music/a.mp3").left(11), kShortWait},
+        {"half a header", frame(codeOf(Command::Play)).left(5), kShortWait},
+        {"garbage", garbage, kShortWait},
     };
     for (const Case& c : cases) {
+        server.setFrameTimeout(c.frameTimeout);
         RawReceiverClient client(runtime.socketPath());
         ASSERT_TRUE(client.send(c.bytes)) << c.what;
         EXPECT_TRUE(client.closedByPeer()) << c.what;
@@ -147,7 +153,21 @@ TEST_F(ReceiverServerTest, BrokenFramesEndTheirConnectionAndNothingElse) {
     }
 }
 
+TEST_F(ReceiverServerTest, AClientThatNeverReadsItsAnswersIsLetGo) {
+    RawReceiverClient client(runtime.socketPath());
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 1; }));
+    // Far more answers than the socket's buffers and the receiver's allowance hold together.
+    QByteArray commands;
+    for (int i = 0; i < 100000; ++i)
+        commands += frame(codeOf(Command::GetVolume));
+    client.send(commands);
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
+}
+
 TEST_F(ReceiverServerTest, AnotherUsersProcessIsClosedBeforeItsCommandRuns) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a forked child would blind ThreadSanitizer";
+#endif
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user; PeerCredentialsTest covers the check";
     // Let another user reach the socket, so that only the receiver's own check stands in the way.

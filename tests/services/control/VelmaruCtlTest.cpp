@@ -43,14 +43,23 @@ CtlResult runVelmaruCtl(const QStringList& arguments, const QString& workingFold
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-TEST(VelmaruCtlTest, SaysSoWhenTheProgramIsNotRunning) {
+class VelmaruCtlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "velmaru-ctl, a child process, would blind ThreadSanitizer";
+#endif
+    }
+};
+
+TEST_F(VelmaruCtlTest, SaysSoWhenTheProgramIsNotRunning) {
     const PrivateRuntimeFolder runtime;
     const CtlResult result = runVelmaruCtl({QStringLiteral("play")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("not running"))) << result.err.toStdString();
 }
 
-TEST(VelmaruCtlTest, WrongUsageIsToldBeforeAnythingIsSent) {
+TEST_F(VelmaruCtlTest, WrongUsageIsToldBeforeAnythingIsSent) {
     const PrivateRuntimeFolder runtime;
     const QStringList usages[] = {
         {},
@@ -68,9 +77,12 @@ TEST(VelmaruCtlTest, WrongUsageIsToldBeforeAnythingIsSent) {
     }
 }
 
-class VelmaruCtlWithReceiverTest : public ::testing::Test {
+class VelmaruCtlWithReceiverTest : public VelmaruCtlTest {
 protected:
     void SetUp() override {
+        VelmaruCtlTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(runtime.valid());
         ASSERT_EQ(server.start(), ReceiverServer::State::Listening) << server.problem().toStdString();
     }
@@ -130,7 +142,7 @@ TEST_F(VelmaruCtlWithReceiverTest, WaitEndReturnsWhenTheTrackEndsOrItsTimeIsUp) 
 }
 
 // A stand-in at the socket's place that reads one command and replies as told.
-TEST(VelmaruCtlTest, ABadOrMissingAnswerIsAnError) {
+TEST_F(VelmaruCtlTest, ABadOrMissingAnswerIsAnError) {
     const PrivateRuntimeFolder runtime;
     const UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
     sockaddr_un address{};
