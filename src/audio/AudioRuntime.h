@@ -51,6 +51,10 @@ public:
     // none after shutdown().
     const SoundServer* outputServer() const { return FGraph ? &FGraph->server() : nullptr; }
 
+    // The voice-chat feed: 16 kHz mono sound pushed on the main thread, mixed into the broadcast.
+    // None after shutdown().
+    std::shared_ptr<PushStream> voiceChatInput() const;
+
     // Capture devices, in the sound server's order (list row R + 1 is device R; row 0 the default).
     QStringList captureDeviceNames() const;
     // Reads the devices from the sound server again and names them.
