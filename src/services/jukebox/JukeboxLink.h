@@ -31,7 +31,8 @@ public:
     ~JukeboxLink() override;
 
     // Chooses the player to follow: one that plays, else the first in name order whose track is a local
-    // file. While none is followed, the first player that starts playing is taken.
+    // file. While none is followed, the first player that starts playing is taken. Nothing without a
+    // connected bus.
     void switchOn();
     // Lets go of the player and listens to none.
     void switchOff();

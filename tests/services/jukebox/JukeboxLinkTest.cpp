@@ -155,14 +155,25 @@ TEST_F(JukeboxLinkTest, ATrackStartedThereIsHandedOverAndThePlayerPauses) {
     EXPECT_TRUE(link.player().isEmpty());
 }
 
-TEST_F(JukeboxLinkTest, StepIsDeclinedWithoutACurrentTrack) {
-    startMpv({});
+TEST_F(JukeboxLinkTest, WithNoPlayerStepIsDeclinedAndThePlayerThatStartsPlayingIsTaken) {
     JukeboxLink link(bus.connect(QStringLiteral("velmaru")));
     EXPECT_FALSE(link.step(true)); // off
     switchOn(link);
-    // Idle, with no track: nothing to follow, so the internal player's playlist steps instead.
     EXPECT_TRUE(link.player().isEmpty());
+    // No current track anywhere: the internal player's own playlist steps instead.
     for (const bool forward : {true, false})
         EXPECT_FALSE(link.step(forward)) << forward;
-    EXPECT_TRUE(chosen.isEmpty());
+
+    startMpv(tracks);
+    ASSERT_TRUE(showsATrack());
+    press(QStringLiteral("Play"));
+    ASSERT_TRUE(chosenCount(1));
+    EXPECT_EQ(chosen, QStringList{tracks[0]});
+    EXPECT_FALSE(link.player().isEmpty());
+    EXPECT_TRUE(pausedAgain());
+
+    // A player that quits is let go.
+    mpv.terminate();
+    EXPECT_TRUE(waitUntil([&] { return link.player().isEmpty(); }));
+    EXPECT_FALSE(link.step(true));
 }
