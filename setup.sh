@@ -13,7 +13,7 @@ packages=(
   libmp3lame-dev lame vorbis-tools opus-tools ffmpeg
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev libcrypt-dev libfftw3-dev
   libminiupnpc-dev libcpp-httplib-dev
-  libxcb1-dev libx11-dev dbus
+  libxcb1-dev libx11-dev dbus mpv mpv-mpris
   pulseaudio pulseaudio-utils icecast2 xvfb xauth x11-utils xdotool
   python3-pyatspi at-spi2-core
   fonts-noto-cjk

@@ -13,6 +13,7 @@ AudioRuntime::AudioRuntime(Showing internalPageShowing)
                                             });
     FGraph = std::make_unique<TAudioGraph>();
     FSoundPads = std::make_unique<SoundPads>(&FGraph->server());
+    FVirtualMix = std::make_unique<VirtualMix>(FGraph->server(), FGraph->loopbackMixer());
     FLiveEffects = std::make_unique<LiveEffects>(FGraph->liveEffects());
     FRelayMixer = std::make_unique<TRelayMixer>(
         FControls,
@@ -132,6 +133,10 @@ int AudioRuntime::liveInPeak() const {
     return FRelayMixer->AboutMax.load();
 }
 
+InternalPageMeters AudioRuntime::internalPageMeters() const {
+    return velmaru::internalPageMeters(*FSyncState, FControls);
+}
+
 void AudioRuntime::setToolPageShowing(bool showing) {
     FRelayMixer->ToolPageShowing = showing;
 }
@@ -149,6 +154,7 @@ void AudioRuntime::shutdown() {
     stopThreads();
     waitForHandOffs();
     FSoundPads->close();
+    FVirtualMix.reset();
     FGraph.reset();
     FSyncs.reset();
 }
@@ -160,6 +166,8 @@ void AudioRuntime::stopThreads() {
     // No more blocks: capture first, then the relay thread, which may be in the middle of one.
     if (FGraph)
         FGraph->stopCapture();
+    if (FVirtualMix)
+        FVirtualMix->switchOff();
     FRelayThread.reset();
 }
 

@@ -3,6 +3,8 @@
 #include "audio/effects/LiveEffects.h"
 #include "audio/graph/AudioGraph.h"
 #include "audio/graph/TestTone.h"
+#include "audio/loopback/VirtualMix.h"
+#include "audio/meters/InternalPageMeters.h"
 #include "audio/meters/MeterThread.h"
 #include "audio/meters/ScopeMeters.h"
 #include "audio/pads/SoundPads.h"
@@ -63,6 +65,9 @@ public:
     // cannot be captured: then no blocks arrive.
     bool switchCapture(int row);
 
+    // The virtual mix, which feeds the loopback mixer; none after shutdown().
+    VirtualMix* virtualMix() { return FVirtualMix.get(); }
+
     // Live-input effects, equalizer (gains in dB, positive boosts) and automatic gain control, acting
     // on the captured sound before the mix. After a capture switch, all that is on starts afresh on
     // the new device, in the same order.
@@ -101,11 +106,13 @@ public:
     void setToolPageShowing(bool showing);
     // The live input's peak of the latest block (0 ... 32767) while the tool page shows.
     int liveInPeak() const;
+    // The internal page's level bars; the levels behind them move only while that page shows.
+    InternalPageMeters internalPageMeters() const;
 
     // Exit: no further block is processed and the meters stop (the program is closing).
     void beginShutdown();
-    // Stops capture and the relay thread, hands the hub the blocks still on their way to it, then
-    // frees the graph and the hub.
+    // Stops capture (the virtual mix's too) and the relay thread, hands the hub the blocks still on their way
+    // to it, then frees the graph and the hub.
     void shutdown();
 
 private:
@@ -121,7 +128,8 @@ private:
     SoundFilterSlot FSoundFilter;
     std::unique_ptr<TRelayThread> FRelayThread;
     std::unique_ptr<TAudioGraph> FGraph;
-    std::unique_ptr<SoundPads> FSoundPads; // plays through the graph's server, so goes first
+    std::unique_ptr<SoundPads> FSoundPads;   // plays through the graph's server, so goes first
+    std::unique_ptr<VirtualMix> FVirtualMix; // captures through the graph's server into its mixer
     std::unique_ptr<LiveEffects> FLiveEffects;
     TestTone FTestTone;
     std::unique_ptr<TRelayMixer> FRelayMixer;

@@ -38,8 +38,8 @@ std::unique_ptr<CaptureChannel> CaptureChannel::open(std::shared_ptr<PulseConnec
 
 CaptureChannel::CaptureChannel(Token, std::shared_ptr<PulseConnection> connection, BlockCallback onBlock,
                                CaptureOptions options)
-    : FConnection(std::move(connection)), FOnBlock(std::move(onBlock)), FFormat(options.format),
-      FBlockBytes(wholeFrames(options.blockBytes, options.format)),
+    : FConnection(std::move(connection)), FOnBlock(std::move(onBlock)), FOnEnded(std::move(options.onEnded)),
+      FFormat(options.format), FBlockBytes(wholeFrames(options.blockBytes, options.format)),
       FEffects(options.effects ? std::move(options.effects) : std::make_shared<EffectChain>()),
       FBlock(std::make_unique<std::int16_t[]>(FBlockBytes / sizeof(std::int16_t))) {}
 
@@ -86,7 +86,16 @@ void CaptureChannel::close() {
 
 void CaptureChannel::onStateChange(pa_stream* stream, void* userdata) {
     auto* self = static_cast<CaptureChannel*>(userdata);
-    self->FActive.store(pa_stream_get_state(stream) == PA_STREAM_READY, std::memory_order_release);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    // close() clears the flag before it removes this callback, so its own ending is never reported.
+    const bool wasActive = self->FActive.exchange(state == PA_STREAM_READY, std::memory_order_acq_rel);
+    if (wasActive && !PA_STREAM_IS_GOOD(state) && self->FOnEnded) {
+        // An exception must not unwind through libpulse.
+        try {
+            self->FOnEnded();
+        } catch (...) {
+        }
+    }
     self->FConnection->wake();
 }
 

@@ -23,6 +23,9 @@ struct CaptureOptions {
     // Pass the chain of the previous channel to keep the effects across a device switch; a fresh
     // chain when empty.
     std::shared_ptr<EffectChain> effects;
+    // Runs once, on the loop thread as the block callback does, when a capture that had started ends
+    // without close(): its device or the sound server went away. None: nobody is told.
+    std::function<void()> onEnded;
 };
 
 // Captures one sound input and hands it over in blocks of exactly blockBytes(), effects applied.
@@ -64,6 +67,7 @@ private:
 
     std::shared_ptr<PulseConnection> FConnection;
     BlockCallback FOnBlock;
+    std::function<void()> FOnEnded;
     AudioFormat FFormat;
     std::size_t FBlockBytes;
     std::shared_ptr<EffectChain> FEffects;

@@ -4,7 +4,6 @@
 
 #include <QDBusConnection>
 #include <QObject>
-#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -31,14 +30,8 @@ Q_SIGNALS:
     void playing(const velmaru::NowPlaying& track);
 
 private:
-    void askPlayers(const QStringList& players);
-    void answered(int index, const std::optional<NowPlaying>& track);
-
     QDBusConnection FBus;
     bool FPolling = false;
-    int FUnanswered = 0;
-    // One entry per player asked in this poll, in name order.
-    QList<std::optional<NowPlaying>> FAnswers;
 };
 
 } // namespace velmaru

@@ -365,7 +365,7 @@ TEST_F(SoundServerTest, CapturesAnOutputsMonitorInTheOutputsOwnFormat) {
     const std::size_t fiftyMs =
         static_cast<std::size_t>(low->format.sampleRate / 20 * low->format.bytesPerFrame());
     const auto capture =
-        server.openCapture(low->monitorSource, log.callback(), CaptureOptions{low->format, fiftyMs, {}});
+        server.openCapture(low->monitorSource, log.callback(), CaptureOptions{low->format, fiftyMs, {}, {}});
     ASSERT_TRUE(capture);
     EXPECT_EQ(capture->blockBytes(), fiftyMs);
     ASSERT_TRUE(log.waitForCount(12, kBlockWait));
@@ -386,7 +386,7 @@ TEST_F(SoundServerTest, EffectsRunInPriorityOrderBeforeTheCallbackAndDetachWhile
     effects->attach(volume, 0);
     BlockLog log;
     const auto capture =
-        server.openCapture({}, log.callback(), CaptureOptions{{}, audio_block::kCaptureBytes, effects});
+        server.openCapture({}, log.callback(), CaptureOptions{{}, audio_block::kCaptureBytes, effects, {}});
     ASSERT_TRUE(capture);
     ASSERT_TRUE(log.waitForCount(5, kBlockWait));
 
@@ -437,7 +437,7 @@ TEST_F(SoundServerTest, NoCallbackAfterCloseAndReopeningOnAnotherDeviceKeepsTheE
     BlockLog log;
     const std::shared_ptr<EffectChain> effects = capture->effects();
     capture = server.openCapture("rig_low.monitor", log.callback(),
-                                 CaptureOptions{{}, audio_block::kCaptureBytes, effects});
+                                 CaptureOptions{{}, audio_block::kCaptureBytes, effects, {}});
     ASSERT_TRUE(capture);
     EXPECT_EQ(capture->effects(), effects);
     ASSERT_TRUE(log.waitForCount(8, kBlockWait));

@@ -1,11 +1,10 @@
 // Media players over MPRIS: a private session bus of the test's own, a player object in this process
 // that says what it plays, and the WMP source that shows it.
 #include "services/titles/MetaSources.h"
+#include "support/PrivateSessionBus.h"
 #include "support/WaitUntil.h"
 
 #include <QDBusConnection>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace velmaru;
@@ -37,43 +36,25 @@ protected:
 #if defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "the bus daemon, a child process, would blind ThreadSanitizer";
 #endif
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!test::PrivateSessionBus::available())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(daemon.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return daemon.canReadLine(); }, 5s))
-            << daemon.readAllStandardError().toStdString();
-        address = QString::fromUtf8(daemon.readLine().trimmed());
-    }
-
-    void TearDown() override {
-        for (const QString& name : connections)
-            QDBusConnection::disconnectFromBus(name);
-        daemon.terminate();
-        if (!daemon.waitForFinished(3000)) {
-            daemon.kill();
-            daemon.waitForFinished(3000);
-        }
+        ASSERT_TRUE(bus.start()) << bus.errors().toStdString();
     }
 
     QDBusConnection connect(const QString& name) {
-        connections << name;
-        return QDBusConnection::connectToBus(address, name);
+        return bus.connect(name);
     }
 
     // A player on the bus under its own connection, as another program would be.
     void publish(const QString& name, TestPlayer& player) {
-        QDBusConnection bus = connect(name);
-        ASSERT_TRUE(bus.isConnected());
-        ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), &player,
-                                       QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(bus.registerService(QStringLiteral("org.mpris.MediaPlayer2.") + name));
+        QDBusConnection connection = connect(name);
+        ASSERT_TRUE(connection.isConnected());
+        ASSERT_TRUE(connection.registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), &player,
+                                              QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(connection.registerService(QStringLiteral("org.mpris.MediaPlayer2.") + name));
     }
 
-    QProcess daemon;
-    QString address;
-    QStringList connections;
+    test::PrivateSessionBus bus;
 };
 
 } // namespace
