@@ -8,6 +8,7 @@
 #include "audio/pads/SoundPads.h"
 #include "audio/relay/IIRFilter.h"
 #include "audio/relay/MixerControls.h"
+#include "audio/relay/PlayerPath.h"
 #include "audio/relay/RelayMixer.h"
 #include "audio/relay/RelayThread.h"
 #include "audio/relay/SoundFilterSlot.h"
@@ -29,7 +30,7 @@ class EncoderOutput;
 // The program's sound machinery, and the one place that knows the order it starts and stops in:
 // the control values, the queues and the sync hub first; then the audio graph, the mixing procedure
 // and the relay thread that runs it; the meters once a window shows them. Shutdown goes the
-// other way. Windows, the broadcast session and later the player and board talk to this object,
+// other way. Windows, the broadcast session, the player and later the board talk to this object,
 // never to its threads.
 class AudioRuntime {
 public:
@@ -50,6 +51,9 @@ public:
     // The DJ's output device (the server's default sink), for players apart from the broadcast mix;
     // none after shutdown().
     const SoundServer* outputServer() const { return FGraph ? &FGraph->server() : nullptr; }
+
+    // The internal player's mixer, monitor and pre-buffer; after shutdown() it does nothing.
+    PlayerPath& playerPath() { return *FPlayerPath; }
 
     // Capture devices, in the sound server's order (list row R + 1 is device R; row 0 the default).
     QStringList captureDeviceNames() const;
@@ -121,6 +125,7 @@ private:
     std::unique_ptr<LiveEffects> FLiveEffects;
     TestTone FTestTone;
     std::unique_ptr<TRelayMixer> FRelayMixer;
+    std::unique_ptr<RelayPlayerPath> FPlayerPath;
     // Before the meter thread, whose cycles write and read it.
     std::unique_ptr<ScopeMeters> FScopeMeters;
     std::unique_ptr<TMeterThread> FMeters;

@@ -1,5 +1,7 @@
 #include "services/titles/MprisNowPlaying.h"
 
+#include "player/MprisPlayer.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -55,7 +57,8 @@ void MprisNowPlaying::poll() {
         QStringList players;
         if (!reply.isError()) {
             for (const QString& name : reply.value()) {
-                if (name.startsWith(kPlayerPrefix))
+                // The internal player is no desktop player: it has its own title source.
+                if (name.startsWith(kPlayerPrefix) && name != QLatin1String(kMprisServiceName))
                     players.append(name);
             }
         }
