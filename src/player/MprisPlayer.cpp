@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace velmaru {
 namespace {
@@ -35,10 +36,10 @@ MprisPlayer::MprisPlayer(InternalPlayer& player, QDBusConnection bus, QObject* p
     FSentMetadata = metadata();
     connect(&FPlayer, &InternalPlayer::trackOpened, this, [this] {
         ++FTrackNumber;
-        announceChanges();
+        scheduleAnnouncement();
     });
-    connect(&FPlayer, &InternalPlayer::statusChanged, this, &MprisPlayer::announceChanges);
-    connect(&FPlayer, &InternalPlayer::playingChanged, this, &MprisPlayer::announceChanges);
+    connect(&FPlayer, &InternalPlayer::statusChanged, this, &MprisPlayer::scheduleAnnouncement);
+    connect(&FPlayer, &InternalPlayer::playingChanged, this, &MprisPlayer::scheduleAnnouncement);
 }
 
 MprisPlayer::~MprisPlayer() {
@@ -74,7 +75,14 @@ QVariantMap MprisPlayer::metadata() const {
     };
 }
 
+void MprisPlayer::scheduleAnnouncement() {
+    if (std::exchange(FAnnouncementDue, true))
+        return;
+    QMetaObject::invokeMethod(this, &MprisPlayer::announceChanges, Qt::QueuedConnection);
+}
+
 void MprisPlayer::announceChanges() {
+    FAnnouncementDue = false;
     QVariantMap changed;
     if (const QString status = playbackStatus(); status != FSentStatus) {
         FSentStatus = status;

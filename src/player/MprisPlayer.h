@@ -37,6 +37,9 @@ public:
     QVariantMap metadata() const;
 
 private:
+    // A step to the next track passes through states nobody should see: changes are announced once
+    // the step is over, from the event loop.
+    void scheduleAnnouncement();
     void announceChanges();
 
     InternalPlayer& FPlayer;
@@ -46,6 +49,7 @@ private:
     int FTrackNumber = 0;
     QString FSentStatus;
     QVariantMap FSentMetadata;
+    bool FAnnouncementDue = false;
 };
 
 } // namespace velmaru

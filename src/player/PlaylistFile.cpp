@@ -79,6 +79,8 @@ QStringList playlistEntries(const QString& text, bool pls, const QString& folder
     const QStringList lines = splitListLines(text);
     QStringList paths;
     for (const QString& location : pls ? plsLocations(lines) : m3uLocations(lines)) {
+        if (location.isEmpty())
+            continue;
         if (const std::optional<QString> path = localPath(location, folder); path && !path->isEmpty())
             paths.append(*path);
     }
