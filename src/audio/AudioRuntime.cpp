@@ -30,6 +30,10 @@ AudioRuntime::~AudioRuntime() {
     stopThreads();
 }
 
+std::shared_ptr<PushStream> AudioRuntime::voiceChatInput() const {
+    return FGraph ? FGraph->voiceChatInput() : nullptr;
+}
+
 QStringList AudioRuntime::rereadCaptureDevices() {
     if (FGraph)
         FGraph->rereadCaptureDevices();

@@ -54,6 +54,9 @@ public:
 
     // The internal player's mixer, monitor and pre-buffer; after shutdown() it does nothing.
     PlayerPath& playerPath() { return *FPlayerPath; }
+    // The voice-chat feed: 16 kHz mono sound pushed on the main thread, mixed into the broadcast.
+    // None after shutdown().
+    std::shared_ptr<PushStream> voiceChatInput() const;
 
     // Capture devices, in the sound server's order (list row R + 1 is device R; row 0 the default).
     QStringList captureDeviceNames() const;

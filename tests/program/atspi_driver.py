@@ -132,10 +132,16 @@ def wait_gone(app, kind, name, timeout):
         time.sleep(0.1)
 
 
-def press(node):
+def press(node, timeout=10):
+    """A control that is shown but disabled offers no action yet (a button during a start, say):
+    pressing it waits, as a user would, until it can be pressed."""
+    end = time.monotonic() + timeout
     action = node.queryAction()
-    if action.nActions < 1:
-        raise Failure("the %s \"%s\" has no action" % (role(node), node.name))
+    while action.nActions < 1:
+        if time.monotonic() >= end:
+            raise Failure("the %s \"%s\" has no action" % (role(node), node.name))
+        time.sleep(0.1)
+        action = node.queryAction()
     pyatspi.setTimeout(ACTION_MS, STARTUP_MS)
     try:
         action.doAction(0)
@@ -253,7 +259,7 @@ def main(argv):
     elif command == "gone":
         wait_gone(app, arguments[0], arguments[1], timeout)
     elif command == "press":
-        press(find(app, arguments[0], arguments[1], timeout))
+        press(find(app, arguments[0], arguments[1], timeout), timeout)
     elif command == "type":
         type_text(find(app, arguments[0], arguments[1], timeout), arguments[2])
     elif command == "text":

@@ -38,6 +38,9 @@ start_display() {
   rm -f "$number_file"
   [ -n "$display" ] || fail "the virtual X server did not start"
   export DISPLAY=":$display"
+  # It answers clients before the program is started on it.
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || fail "the virtual X server on $DISPLAY does not answer"
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   atspi_bus=$!
   for _ in $(seq 50); do

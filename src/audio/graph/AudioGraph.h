@@ -37,8 +37,9 @@ public:
     const std::shared_ptr<EffectChain>& liveEffects() const { return FLiveEffects; }
 
     SoundServer& server() { return *FServer; }
-    // Voice chat arrives as 16 kHz mono and is mixed at 44.1 kHz stereo.
-    PushStream& voiceChatInput() { return *FVoiceChatInput; }
+    // Voice chat arrives as 16 kHz mono and is mixed at 44.1 kHz stereo. Shared with whoever pushes
+    // into it, which may outlive the graph (then nobody pulls what it pushes).
+    const std::shared_ptr<PushStream>& voiceChatInput() { return FVoiceChatInput; }
     MixerStream& voiceChatMixer() { return *FVoiceChatMixer; }
     MixerStream& loopbackMixer() { return *FLoopbackMixer; }
     MixerStream& playerMixer() { return *FPlayerMixer; }

@@ -102,7 +102,7 @@ TEST_F(AudioGraphTest, VoiceChatAt16kMonoComesOutAs44kStereo) {
     for (std::size_t i = 0; i < voice.size(); ++i)
         voice[i] = static_cast<std::int16_t>(
             8000 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 16000));
-    graph.voiceChatInput().put(voice.data(), voice.size() * 2);
+    graph.voiceChatInput()->put(voice.data(), voice.size() * 2);
 
     std::vector<std::int16_t> out(4410 * 2 * 5);
     for (std::size_t block = 0; block < 5; ++block)
