@@ -34,8 +34,8 @@ class InternalPlayer : public QObject, public PlayerControl {
     Q_OBJECT
 
 public:
-    // The jukebox link (iTunes on the original platform): `step` goes to its next (forward) or
-    // previous track, `play` plays its current one; each returns whether the link handled it.
+    // The jukebox link, a desktop jukebox that chooses the tracks: `step` goes to its next (forward)
+    // or previous track, `play` plays its current one; each returns whether the link handled it.
     // Empty while the link is off.
     using JukeboxStep = std::function<bool(bool forward)>;
     using JukeboxPlay = std::function<bool()>;
