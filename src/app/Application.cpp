@@ -7,6 +7,8 @@
 #include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 #include "core/SettingsFile.h"
+#include "player/InternalPlayer.h"
+#include "player/MprisPlayer.h"
 #include "services/listeners/ListenerMonitor.h"
 #include "services/maker/VersionChecker.h"
 #include "services/offline/OfflineMode.h"
@@ -14,6 +16,7 @@
 #include "services/titles/TitleSender.h"
 #include "session/BroadcastSession.h"
 
+#include <QDBusConnection>
 #include <QFile>
 
 namespace velmaru {
@@ -38,18 +41,21 @@ Application::Application(const QString& programFolder) {
     FSettings = SettingsFile(settingsPath()).load();
     FRuntime =
         std::make_unique<AudioRuntime>([this] { return FInternalPageShowing && FInternalPageShowing(); });
+    FPlayer = std::make_unique<InternalPlayer>(FRuntime->playerPath(), FRuntime->controls().playerPreamp);
     buildSession();
     buildServices();
 }
 
 Application::~Application() {
     shutdown();
+    FMpris.reset();
     FVersionChecker.reset();
     FListenerMonitor.reset();
     FOfflineMode.reset();
     FTitleFollower.reset();
     FTitleSender.reset();
     FSession.reset();
+    FPlayer.reset();
     FRuntime.reset();
     MessageCatalogue::install(nullptr);
 }
@@ -75,6 +81,12 @@ void Application::buildServices() {
         return TitleUpdate{FTitleFollower->title(), FInputs ? FInputs().fields : SessionFields{}};
     });
     FTitleFollower = std::make_unique<TitleFollower>();
+    // The internal player's title: its open track's artist and name.
+    FTitleFollower->sources().setLoadedStreamTags([player = FPlayer.get()]() -> std::optional<StreamTags> {
+        if (!player->trackOpen())
+            return std::nullopt;
+        return StreamTags{player->StreamTag().Artist, player->StreamTag().Name};
+    });
     connect(FTitleFollower.get(), &TitleFollower::sendRequested, FTitleSender.get(), &TitleSender::SendMeta);
     connect(FSession.get(), &BroadcastSession::stateChanged, this, [this](BroadcastSession::State state) {
         if (state == BroadcastSession::State::OnAir && FTitleFollower->autoSend())
@@ -101,6 +113,8 @@ void Application::setInputs(std::function<BroadcastInputs()> inputs) {
 void Application::startServices() {
     if (!FSettings.etc.notVerCheck)
         FVersionChecker->start(false);
+    if (QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected())
+        FMpris = std::make_unique<MprisPlayer>(*FPlayer, bus);
 }
 
 SaveResult Application::saveSettings(const Settings& settings) {
@@ -126,8 +140,10 @@ void Application::shutdown() {
         return;
     FShutDown = true;
     FTitleFollower->stop();
-    // The offline mode plays through the runtime's output device.
+    // The offline mode plays through the runtime's output device, the player through its mixer.
     endOfflineMode();
+    FMpris.reset();
+    FPlayer->shutdown();
     FRuntime->shutdown();
     if (QFile::exists(ProgramFolder::file(QStringLiteral("moving.tmp"))))
         runMovingProcess(ProgramFolder::path());

@@ -13,7 +13,9 @@ namespace velmaru {
 
 class AudioRuntime;
 class BroadcastSession;
+class InternalPlayer;
 class MessageCatalogue;
+class MprisPlayer;
 class OfflineMode;
 class TitleFollower;
 class TitleSender;
@@ -22,9 +24,9 @@ class VersionChecker;
 struct SaveResult;
 
 // The program without its windows: the program folder and its files, the message catalogue, the
-// settings as loaded, the sound machinery, the broadcast session and the services around it, built
-// in one order and stopped in the reverse one. A window shows and steers these objects; tests run
-// them without one.
+// settings as loaded, the sound machinery, the internal player, the broadcast session and the
+// services around it, built in one order and stopped in the reverse one. A window shows and steers these
+// objects; tests run them without one.
 class Application : public QObject {
     Q_OBJECT
 
@@ -40,10 +42,13 @@ public:
     // Main thread: whether the internal page is on screen (source levels are worked out only then).
     void setInternalPageShowing(std::function<bool()> showing) { FInternalPageShowing = std::move(showing); }
 
-    // The start-up work that may reach the network: the version check unless it was switched off.
+    // The start-up work that reaches beyond the program: the version check unless it was switched
+    // off, and the internal player on the desktop's session bus (MPRIS) when there is one.
     void startServices();
 
     AudioRuntime& runtime() { return *FRuntime; }
+    // The internal player; the receiver, the media keys and the jukebox link steer it too.
+    InternalPlayer& player() { return *FPlayer; }
     BroadcastSession& session() { return *FSession; }
     const BroadcastSession& session() const { return *FSession; }
     TitleFollower& titles() { return *FTitleFollower; }
@@ -63,9 +68,10 @@ public:
 
     // Exit, first step: the broadcast is closed and no further block is processed.
     void beginShutdown();
-    // Exit: the title ticks and the offline mode end and the sound threads stop; a pending settings
-    // migration then takes place. Runs once; the destructor runs it if nobody did, then frees the
-    // services (cancelling and waiting for their workers), the session and the runtime, in that order.
+    // Exit: the title ticks and the offline mode end, the player stops and the sound threads stop; a
+    // pending settings migration then takes place. Runs once; the destructor runs it if nobody did,
+    // then frees the services (cancelling and waiting for their workers), the session, the player and
+    // the runtime, in that order.
     void shutdown();
 
 Q_SIGNALS:
@@ -87,12 +93,14 @@ private:
     bool FShutDown = false;
     // Destroyed in reverse: each of these uses only what is declared before it.
     std::unique_ptr<AudioRuntime> FRuntime;
+    std::unique_ptr<InternalPlayer> FPlayer;
     std::unique_ptr<BroadcastSession> FSession;
     std::unique_ptr<TitleSender> FTitleSender;
     std::unique_ptr<TitleFollower> FTitleFollower;
     std::unique_ptr<OfflineMode> FOfflineMode;
     std::unique_ptr<TListenerMonitor> FListenerMonitor;
     std::unique_ptr<VersionChecker> FVersionChecker;
+    std::unique_ptr<MprisPlayer> FMpris;
 };
 
 } // namespace velmaru

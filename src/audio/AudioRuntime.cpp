@@ -20,6 +20,7 @@ AudioRuntime::AudioRuntime(Showing internalPageShowing)
         TRelayMixer::Graph{&FGraph->playerMixer(), &FGraph->voiceChatMixer(), &FGraph->loopbackMixer(),
                            &FGraph->monitor(), FSubsonicFilter.get(), &FSoundFilter},
         FSyncState->SyncCounter);
+    FPlayerPath = std::make_unique<RelayPlayerPath>(FGraph->playerMixer(), *FRelayMixer);
     // The relay thread starts with everything it works on in place.
     FRelayThread = std::make_unique<TRelayThread>(
         [mixer = FRelayMixer.get()](HeapBlock& block) { mixer->process(block); });
@@ -153,6 +154,7 @@ void AudioRuntime::shutdown() {
         return;
     stopThreads();
     waitForHandOffs();
+    FPlayerPath->close();
     FSoundPads->close();
     FVirtualMix.reset();
     FGraph.reset();

@@ -10,6 +10,7 @@
 #include "audio/pads/SoundPads.h"
 #include "audio/relay/IIRFilter.h"
 #include "audio/relay/MixerControls.h"
+#include "audio/relay/PlayerPath.h"
 #include "audio/relay/RelayMixer.h"
 #include "audio/relay/RelayThread.h"
 #include "audio/relay/SoundFilterSlot.h"
@@ -31,7 +32,7 @@ class EncoderOutput;
 // The program's sound machinery, and the one place that knows the order it starts and stops in:
 // the control values, the queues and the sync hub first; then the audio graph, the mixing procedure
 // and the relay thread that runs it; the meters once a window shows them. Shutdown goes the
-// other way. Windows, the broadcast session and later the player and board talk to this object,
+// other way. Windows, the broadcast session, the player and later the board talk to this object,
 // never to its threads.
 class AudioRuntime {
 public:
@@ -53,6 +54,8 @@ public:
     // none after shutdown().
     const SoundServer* outputServer() const { return FGraph ? &FGraph->server() : nullptr; }
 
+    // The internal player's mixer, monitor and pre-buffer; after shutdown() it does nothing.
+    PlayerPath& playerPath() { return *FPlayerPath; }
     // The voice-chat feed: 16 kHz mono sound pushed on the main thread, mixed into the broadcast.
     // None after shutdown().
     std::shared_ptr<PushStream> voiceChatInput() const;
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<LiveEffects> FLiveEffects;
     TestTone FTestTone;
     std::unique_ptr<TRelayMixer> FRelayMixer;
+    std::unique_ptr<RelayPlayerPath> FPlayerPath;
     // Before the meter thread, whose cycles write and read it.
     std::unique_ptr<ScopeMeters> FScopeMeters;
     std::unique_ptr<TMeterThread> FMeters;

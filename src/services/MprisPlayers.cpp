@@ -1,5 +1,7 @@
 #include "services/MprisPlayers.h"
 
+#include "player/MprisPlayer.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -30,45 +32,47 @@ void readPlayers(const QDBusConnection& bus, QObject* context, std::function<voi
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(listNames, kCallTimeoutMs), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [bus, context, done = std::move(done)](QDBusPendingCallWatcher* call) {
-                         call->deleteLater();
-                         const QDBusPendingReply<QStringList> reply = *call;
-                         QStringList names;
-                         if (!reply.isError()) {
-                             for (const QString& name : reply.value()) {
-                                 if (name.startsWith(kServicePrefix))
-                                     names.append(name);
-                             }
-                         }
-                         names.sort();
-                         if (names.isEmpty()) {
-                             done({});
-                             return;
-                         }
-                         // One answer per player, kept in name order; the last to arrive hands them all over.
-                         struct Answers {
-                             QList<std::optional<Player>> players;
-                             qsizetype unanswered;
-                             std::function<void(QList<Player>)> done;
-                         };
-                         auto answers = std::make_shared<Answers>(
-                             Answers{QList<std::optional<Player>>(names.size()), names.size(), done});
-                         for (qsizetype index = 0; index < names.size(); ++index) {
-                             readPlayer(bus, names.at(index), context,
-                                        [answers, index](std::optional<Player> player) {
-                                            answers->players[index] = std::move(player);
-                                            if (--answers->unanswered > 0)
-                                                return;
-                                            QList<Player> answered;
-                                            for (std::optional<Player>& one : answers->players) {
-                                                if (one)
-                                                    answered.append(std::move(*one));
-                                            }
-                                            answers->done(std::move(answered));
-                                        });
-                         }
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, context,
+        [bus, context, done = std::move(done)](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusPendingReply<QStringList> reply = *call;
+            QStringList names;
+            if (!reply.isError()) {
+                for (const QString& name : reply.value()) {
+                    // Our own player is no desktop player: it has a title source of its own
+                    // and the jukebox link must never follow itself.
+                    if (name.startsWith(kServicePrefix) && name != QLatin1String(kMprisServiceName))
+                        names.append(name);
+                }
+            }
+            names.sort();
+            if (names.isEmpty()) {
+                done({});
+                return;
+            }
+            // One answer per player, kept in name order; the last to arrive hands them all over.
+            struct Answers {
+                QList<std::optional<Player>> players;
+                qsizetype unanswered;
+                std::function<void(QList<Player>)> done;
+            };
+            auto answers = std::make_shared<Answers>(
+                Answers{QList<std::optional<Player>>(names.size()), names.size(), done});
+            for (qsizetype index = 0; index < names.size(); ++index) {
+                readPlayer(bus, names.at(index), context, [answers, index](std::optional<Player> player) {
+                    answers->players[index] = std::move(player);
+                    if (--answers->unanswered > 0)
+                        return;
+                    QList<Player> answered;
+                    for (std::optional<Player>& one : answers->players) {
+                        if (one)
+                            answered.append(std::move(*one));
+                    }
+                    answers->done(std::move(answered));
+                });
+            }
+        });
 }
 
 } // namespace velmaru::mpris

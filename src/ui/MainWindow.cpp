@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "audio/AudioRuntime.h"
+#include "audio/meters/SourceLevels.h"
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Levels.h"
@@ -112,7 +113,7 @@ void MainWindow::createPages() {
     FormGeneral = keep(0, std::make_unique<TFormGeneral>(controls, FApp.serverList()));
     FormAdvance = keep(1, std::make_unique<TFormAdvance>(controls, FApp.titles()));
     FormStream = keep(2, std::make_unique<TFormStream>());
-    FormInternal = keep(3, std::make_unique<TFormInternal>(controls));
+    FormInternal = keep(3, std::make_unique<TFormInternal>(controls, FApp.player()));
     FormEffect = keep(4, std::make_unique<TFormEffect>(runtime));
     FormSound = keep(5, std::make_unique<TFormSound>(runtime.soundPads()));
     FormGraph = keep(6, std::make_unique<TFormGraph>());
@@ -219,6 +220,8 @@ void MainWindow::showMeterCycle(const TMeterThread::Cycle& cycle, const ScopeFra
     runtime.setToolPageShowing(FormTool->isVisible());
     if (FormTool->isVisible())
         FormTool->showLiveInPeak(runtime.liveInPeak());
+    if (FormInternal->isVisible())
+        FormInternal->showSourceLevels(sourceReadings(runtime.syncState(), runtime.controls()));
     FLeftGauge->setProgress(levels::meterReading(cycle.peaks.left));
     FRightGauge->setProgress(levels::meterReading(cycle.peaks.right));
     if (DialogController->isVisible())
@@ -253,6 +256,7 @@ void MainWindow::dockPages() {
     showListenAddress();
     FApp.titles().start();
     FormMonitor->startTimers();
+    FormInternal->startClock();
 }
 
 int MainWindow::shownPage() const {
@@ -350,6 +354,7 @@ void MainWindow::FormClose() {
             if (timer)
                 timer->stop();
         }
+        FormInternal->stopClock();
         DialogReconnect->hide();
         FApp.shutdown();
 

@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -461,7 +462,8 @@ QList<QWidget*> operableControls(QWidget* window) {
             qobject_cast<QAbstractItemView*>(widget) ||
             (box && (!box->isReadOnly() || qobject_cast<THotKeyEdit*>(widget))) ||
             (widget->contextMenuPolicy() == Qt::ActionsContextMenu && !widget->actions().isEmpty());
-        if (operable && !part && !qobject_cast<QScrollBar*>(widget))
+        // A view's scroll bars and header are parts of it, reached with the view.
+        if (operable && !part && !qobject_cast<QScrollBar*>(widget) && !qobject_cast<QHeaderView*>(widget))
             controls << widget;
     }
     return controls;

@@ -49,6 +49,19 @@ void TRelayMixer::pull(AudioSource* source, std::vector<std::int16_t>& buffer, s
         source->read(reinterpret_cast<std::uint8_t*>(buffer.data()), bytes);
 }
 
+void TRelayMixer::pushPreBuffer(double monitorGain) {
+    if (!FGraph.playerMixer || !FGraph.monitor)
+        return;
+    const std::size_t got =
+        FGraph.playerMixer->read(reinterpret_cast<std::uint8_t*>(FPreBuffer.data()), kPreBufferBytes);
+    // At the monitor's level, like every other block the DJ hears: a monitor turned off stays off.
+    const std::size_t samples = got / 2;
+    for (std::size_t i = 0; i < samples; ++i)
+        FPreBuffer[i] = toSample(FPreBuffer[i] * monitorGain);
+    if (got > 0)
+        FGraph.monitor->put(FPreBuffer.data(), got);
+}
+
 void TRelayMixer::process(HeapBlock& block) {
     if (StreamEndSign.load())
         return;
@@ -62,19 +75,22 @@ void TRelayMixer::process(HeapBlock& block) {
         buffer->resize(n);
     std::memcpy(FLive.data(), block.data(), bytes);
 
-    pull(FGraph.playerMixer, FPlayer, bytes);
-    pull(FGraph.voiceChatMixer, FVoiceChat, bytes);
-    pull(FGraph.loopbackMixer, FLoopback, bytes);
-
     const MixerControls& c = FControls;
-    if (c.dcStop.load() && FGraph.SubsonicFilterIIR)
-        FGraph.SubsonicFilterIIR->Processing(FLive.data(), n / 2);
-
     // The DJ's own listening of the player; mutes do not act on it.
     const int monitorVolume = c.playerMonitor.load();
     const double playerGain = preampGain(c.playerPreamp.load()) * faderFraction(c.playerFader.load());
     const double monitorGain =
         monitorVolume <= -5000 ? 0.0 : playerGain * std::pow(10.0, monitorVolume / 2000.0);
+
+    if (PreBufferRequested.exchange(false))
+        pushPreBuffer(monitorGain);
+    pull(FGraph.playerMixer, FPlayer, bytes);
+    pull(FGraph.voiceChatMixer, FVoiceChat, bytes);
+    pull(FGraph.loopbackMixer, FLoopback, bytes);
+
+    if (c.dcStop.load() && FGraph.SubsonicFilterIIR)
+        FGraph.SubsonicFilterIIR->Processing(FLive.data(), n / 2);
+
     for (std::size_t i = 0; i < n; ++i)
         FMonitor[i] = toSample(FPlayer[i] * monitorGain);
     if (PlayerPlaying.load() && FGraph.monitor)

@@ -48,6 +48,10 @@ public:
     std::atomic<bool> ThreadPriorityFlag{false};
     // The internal player is playing: its monitor copy goes to the DJ's output.
     std::atomic<bool> PlayerPlaying{false};
+    // The player has just started or resumed: at the next block its first kPreBufferBytes go to the
+    // monitor alone (PlayerPath::requestPreBuffer).
+    std::atomic<bool> PreBufferRequested{false};
+    static constexpr std::size_t kPreBufferBytes = 16000;
     std::atomic<bool> ToolPageShowing{false};
     std::atomic<double> AboutMax{0.0};
     // The setup wizard's calibration page asks for a copy of this block.
@@ -56,6 +60,7 @@ public:
 private:
     void raisePriority();
     void pull(AudioSource* source, std::vector<std::int16_t>& buffer, std::size_t bytes);
+    void pushPreBuffer(double monitorGain);
 
     const MixerControls& FControls;
     Graph FGraph;
@@ -64,6 +69,7 @@ private:
     RelayUseCount FEncoderUses;
     // Work buffers, kept between blocks so the sound path does not allocate for them.
     std::vector<std::int16_t> FLive, FPlayer, FVoiceChat, FLoopback, FMonitor, FOut;
+    std::vector<std::int16_t> FPreBuffer = std::vector<std::int16_t>(kPreBufferBytes / 2);
 };
 
 } // namespace velmaru

@@ -1,7 +1,7 @@
 #include "services/control/ReceiverCommands.h"
 
-#include "audio/graph/FileStream.h"
 #include "player/PlayerControl.h"
+#include "player/TagRecord.h"
 #include "services/control/ReceiverProtocol.h"
 
 #include <QStringDecoder>
@@ -43,11 +43,6 @@ std::int64_t cutTo32Bits(std::int64_t value) {
 }
 
 // The file's length in whole seconds (the fraction dropped); 0 when it cannot be read.
-std::int64_t fileSeconds(const QString& path) {
-    const std::unique_ptr<FileStream> file = FileStream::open(path.toStdString());
-    return file ? static_cast<std::int64_t>(file->bytesToSeconds(file->lengthBytes())) : 0;
-}
-
 } // namespace
 
 ReceiverCommands::ReceiverCommands(PlayerControl& player, NoticeHandler notice)
@@ -90,7 +85,7 @@ std::int64_t ReceiverCommands::run(std::uint32_t code, const QByteArray& data) {
         return FPlayer.IsPlaying() ? 1 : 0;
     case Command::ReadTagRecord: {
         const std::optional<QString> path = pathArgument(data);
-        return path ? fileSeconds(*path) : 0;
+        return path ? ReadTagRecord(*path).TotalTime : 0;
     }
     case Command::NowPlayingNotice:
         if (FNotice)

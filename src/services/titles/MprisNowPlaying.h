@@ -15,8 +15,9 @@ namespace velmaru {
 std::optional<NowPlaying> mprisNowPlaying(const QVariantMap& playerProperties);
 
 // Asks the desktop's media players over D-Bus (MPRIS) what they play. Each poll() lists the
-// players on the bus and reads their properties without blocking; the first player in name order
-// that plays is announced. When none plays nothing is announced, so the last track stands.
+// players on the bus (all but this program's own player) and reads their properties without
+// blocking; the first player in name order that plays is announced. When none plays nothing is
+// announced, so the last track stands.
 class MprisNowPlaying : public QObject {
     Q_OBJECT
 

@@ -4,21 +4,36 @@
 #include "ui/pages/FormPanel.h"
 #include "ui/pages/PageForm.h"
 
+#include <QStringList>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
 class QSlider;
+class QTimer;
 class QToolButton;
+class QTreeView;
 
 namespace velmaru {
 
+class InternalPlayer;
 struct MixerControls;
 struct Settings;
+struct SourceReadings;
 
-// The internal page: the player's preamp, mute and monitor volume, the virtual-mix and voice-chat
-// trims and a live-mute button. Each control writes its MixerControls field.
+// The internal page: the player with its two tool bars, song box, seek bar and playlist, the
+// player's preamp, mute and monitor volume, the virtual-mix and voice-chat groups with their trims
+// and meters, and a live-mute button. Each level control writes its MixerControls field; the
+// buttons, the list and the timer drive the player, whose signals the page shows.
 class TFormInternal : public TPageForm {
     Q_OBJECT
 
 public:
-    explicit TFormInternal(MixerControls& controls, QWidget* parent = nullptr);
+    // Files to add to the playlist; the multi-select open dialog unless a test answers.
+    using ChooseFiles = std::function<QStringList(QWidget* parent)>;
+
+    TFormInternal(MixerControls& controls, InternalPlayer& player, QWidget* parent = nullptr);
 
     // Shows the player and trim keys of `settings`; collect() writes them back.
     void apply(const Settings& settings);
@@ -27,6 +42,13 @@ public:
     // The Pause key: the live-mute button pressed, as by hand.
     void toggleLiveMute();
 
+    // "Timer2": the player's tick every second, from the end of start-up until exit.
+    void startClock();
+    void stopClock();
+    // A meter cycle's readings, while the page shows.
+    void showSourceLevels(const SourceReadings& readings);
+    void setChooseFiles(ChooseFiles choose) { FChooseFiles = std::move(choose); }
+
 public Q_SLOTS:
     // Another page's live-mute button moved: follow it without announcing it again.
     void setLiveMute(bool down);
@@ -34,23 +56,55 @@ public Q_SLOTS:
 Q_SIGNALS:
     // This page's live-mute button changed state; the other live-mute buttons follow it.
     void liveMuteToggled(bool down);
+    // The switches of the links built elsewhere only announce their state: "TooliTunes" (the
+    // jukebox link), "VirtualMixOn" (loopback capture), "SkypeInButton" (the voice chat).
+    void jukeboxToggled(bool on);
+    void virtualMixToggled(bool on);
+    void voiceChatToggled(bool on);
+
+protected:
+    // Files and folders dropped on the playlist.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPlayer();
+    void buildTransportBar(QWidget* group);
+    void buildPlaylistBar(QWidget* group);
+    void buildPlaylist(QWidget* group);
     void buildTrims();
+    void bindPlayer();
+    int selectedRow() const;
+    void selectRow(int row);
+    void showPosition(qint64 position, qint64 length, const QString& timeText);
+    void seekTo(int barPosition);
+    void ToolOpenClick();
+
+    MixerControls& FControls;
+    InternalPlayer& FPlayer;
+    ChooseFiles FChooseFiles;
+    // Bytes per step of the seek bar: one, unless the track is longer than the bar's int reaches.
+    qint64 FSeekStep = 1;
 
     // "プレイヤー"
+    QToolButton* FPauseButton = nullptr; // "ToolIntlPause"
+    QLabel* TimeLabel = nullptr;
+    QLineEdit* EditSongData = nullptr;
+    QSlider* FSeekBar = nullptr; // "YTrackBar1"
+    QTreeView* ListView1 = nullptr;
+    QTimer* FClock = nullptr;           // "Timer2"
     QSlider* FPlayerPreamp = nullptr;   // "IntlPreScrollBar"
     QToolButton* FPlayerMute = nullptr; // "SpeedInternalMute"
     QSlider* FPlayerMonitor = nullptr;  // "InternalVolume"
     // "バーチャルミックス(Vista以降)"
     QSlider* FLoopbackTrim = nullptr; // "ScrollVMix"
-    // The voice-chat link's trim, disabled by design.
+    QProgressBar* MeterMyself2 = nullptr;
+    QProgressBar* MeterMix = nullptr;
+    // The voice-chat link's group, disabled by design.
     QSlider* FVoiceChatTrim = nullptr; // "ScrollDest"
+    QProgressBar* MeterMyself = nullptr;
+    QProgressBar* MeterDestination = nullptr;
     // "ライブミュート"
     QToolButton* SpeedLiveMute = nullptr;
-
-    MixerControls& FControls;
 };
 
 } // namespace velmaru

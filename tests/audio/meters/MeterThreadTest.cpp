@@ -1,4 +1,6 @@
 #include "audio/meters/MeterThread.h"
+#include "audio/meters/SourceLevels.h"
+#include "audio/relay/MixerControls.h"
 #include "core/Levels.h"
 #include "support/WaitUntil.h"
 
@@ -148,4 +150,24 @@ TEST(MeterThread, StopEndsARestingThreadAtOnce) {
         timer.start();
     } // stops and joins
     EXPECT_LT(timer.elapsed(), 1000);
+}
+
+TEST(SourceReadings, TheInternalPagesFeedsAsTheirTrimsWeightThem) {
+    TSyncState state;
+    MixerControls controls;
+    state.AboutLive = 3277;
+    state.AboutVoiceChat = 3277;
+    state.AboutLoopback = 32767;
+    SourceReadings readings = sourceReadings(state, controls);
+    EXPECT_EQ(readings.live, -200);
+    EXPECT_EQ(readings.voiceChat, -200);
+    EXPECT_EQ(readings.loopback, 0);
+
+    // A trim 6 dB up lifts its meter by 60; the feed itself is unchanged.
+    controls.voiceChatTrim = -60;
+    controls.loopbackTrim = 200;
+    readings = sourceReadings(state, controls);
+    EXPECT_EQ(readings.voiceChat, -140);
+    EXPECT_EQ(readings.loopback, -200);
+    EXPECT_EQ(readings.live, -200);
 }

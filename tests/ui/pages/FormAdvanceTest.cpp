@@ -2,6 +2,7 @@
 #include "audio/AudioRuntime.h"
 #include "audio/relay/MixerControls.h"
 #include "core/Settings.h"
+#include "player/InternalPlayer.h"
 #include "services/titles/TitleFollower.h"
 #include "session/SessionInputs.h"
 #include "support/Controls.h"
@@ -198,7 +199,8 @@ TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
     MixerControls& controls = runtime.controls();
     TitleFollower titles;
     TFormAdvance advance(controls, titles);
-    TFormInternal internal(controls);
+    InternalPlayer player(runtime.playerPath(), controls.playerPreamp);
+    TFormInternal internal(controls, player);
     TFormEffect effect(runtime);
     const struct {
         TPageForm* page;
@@ -234,7 +236,8 @@ TEST(LiveMuteTest, ThreePagesMoveTogetherWithoutEcho) {
 TEST(HolderPagesTest, LevelControlsHaveTheirRangesAndDriveTheMix) {
     AudioRuntime runtime;
     MixerControls& controls = runtime.controls();
-    TFormInternal internal(controls);
+    InternalPlayer player(runtime.playerPath(), controls.playerPreamp);
+    TFormInternal internal(controls, player);
     TFormEffect effect(runtime);
     TFormTool tool(runtime);
     const struct {
@@ -307,8 +310,9 @@ TEST(PageRenderTest, EveryPageDrawsAtItsPanelSize) {
     AudioRuntime runtime;
     MixerControls& controls = runtime.controls();
     TitleFollower titles;
+    InternalPlayer player(runtime.playerPath(), controls.playerPreamp);
     const std::unique_ptr<TPageForm> pages[] = {
-        std::make_unique<TFormAdvance>(controls, titles), std::make_unique<TFormInternal>(controls),
+        std::make_unique<TFormAdvance>(controls, titles), std::make_unique<TFormInternal>(controls, player),
         std::make_unique<TFormEffect>(runtime), std::make_unique<TFormTool>(runtime)};
     const char* captions[] = {"アドバンス", "インターナル", "ライブインエフェクト", "ツール"};
     for (std::size_t i = 0; i < std::size(pages); ++i) {

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/SettingsFile.h"
 #include "core/TextCodec.h"
+#include "player/InternalPlayer.h"
 #include "services/titles/TitleFollower.h"
 #include "support/Controls.h"
 #include "support/EveryKeySettings.h"
@@ -73,7 +74,8 @@ protected:
     TitleFollower titles;
     TFormAdvance advance{controls, titles};
     TFormStream stream;
-    TFormInternal internal{controls};
+    InternalPlayer player{runtime.playerPath(), controls.playerPreamp};
+    TFormInternal internal{controls, player};
     TFormEffect effect{runtime};
     TFormTool tool{runtime};
 };
