@@ -10,7 +10,9 @@
 # BENCH_SOURCE=music plays a broadband clip instead of the tone (see start_music).
 # BENCH_SECONDS sets the measured time per round (default 60); BENCH_ROUNDS the number of rounds
 # (default 3); BENCH_PROGRAMS picks some of "velmaru-hidden velmaru-effects-hidden velmaru-shown velmaru-lame-hidden
-# velmaru-heaac-hidden velmaru-opus-hidden darkice darkice-opus butt butt-opus" (default all). The table gives each program's median round. BENCH_KEEP=1 keeps the
+# velmaru-heaac-hidden velmaru-opus-hidden velmaru-player-hidden darkice darkice-opus butt butt-opus" (default all).
+# velmaru-player-hidden is velmaru-hidden with the internal player playing an MP3 of the same tone
+# into the broadcast as well. The table gives each program's median round. BENCH_KEEP=1 keeps the
 # work folder with every program's log.
 # DarkIce and BUTT come from Debian; a missing one is installed with apt-get when running as root,
 # otherwise skipped.
@@ -24,7 +26,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 velmaru=${1:-$here/../build/bin/velmaru}
 seconds=${BENCH_SECONDS:-60}
-programs=${BENCH_PROGRAMS:-velmaru-hidden velmaru-effects-hidden velmaru-shown velmaru-lame-hidden velmaru-heaac-hidden velmaru-opus-hidden darkice darkice-opus butt butt-opus}
+programs=${BENCH_PROGRAMS:-velmaru-hidden velmaru-effects-hidden velmaru-shown velmaru-lame-hidden velmaru-heaac-hidden velmaru-opus-hidden velmaru-player-hidden darkice darkice-opus butt butt-opus}
 rounds=${BENCH_ROUNDS:-3}
 source_password=bench-source-secret
 ticks_per_second=$(getconf CLK_TCK)
@@ -247,6 +249,7 @@ for ((round = 1; round <= rounds; round++)); do
   wanted velmaru-heaac-hidden && start_velmaru velmaru-heaac-hidden no heaac
   wanted velmaru-opus-hidden && start_velmaru velmaru-opus-hidden no opus
   wanted velmaru-shown && start_velmaru velmaru-shown yes acm
+  wanted velmaru-player-hidden && start_velmaru velmaru-player-hidden no player
   [ "$have_darkice" = yes ] && wanted darkice && start_darkice darkice mp3 128
   [ "$have_darkice" = yes ] && wanted darkice-opus && start_darkice darkice-opus opus 96
   [ "$have_butt" = yes ] && wanted butt && start_butt butt mp3 128
@@ -297,6 +300,7 @@ ratio velmaru-hidden darkice
 ratio velmaru-effects-hidden darkice
 ratio velmaru-effects-hidden darkice-effected
 ratio velmaru-lame-hidden darkice
+ratio velmaru-player-hidden darkice
 ratio velmaru-shown butt
 ratio velmaru-opus-hidden darkice-opus
 ratio velmaru-opus-hidden butt-opus

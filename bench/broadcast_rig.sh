@@ -141,7 +141,7 @@ start_velmaru() {
   local name=$1 shown=$2 engine=$3 mount=/$1-$round folder=$work/$1-$round window="" acm=0 lame=0
   local formats='UseMP3=1\r\nUseOgg=0\r\nUseAAC=0' equalizer='' recording=''
   case $engine in
-    acm) acm=1 ;;
+    acm | player) acm=1 ;;
     acm-effects)
       acm=1
       # The broadcast is recorded too: the sound it sent is what a fair comparison encodes.
@@ -159,7 +159,9 @@ start_velmaru() {
   rm -f "$folder/settings.ini"
   printf '[Server]\r\nServer=127.0.0.1\r\nPort=%s\r\nType=0\r\nPassword=%s\r\n[Program]\r\nMount=%s\r\nTitle=Bench\r\n[Stream]\r\n'"$recording$formats"'\r\nMP3UseLame=%s\r\nMP3UseGogo=0\r\nMP3UseACM=%s\r\nACMIndex=17\r\n[MP3Encode]\r\nChannel=1\r\nBitrate=128\r\nSampleRate=44100\r\n[OggEncode]\r\nOggCodec=1\r\nOpusBitrate=96\r\n[AACEncode]\r\nBitrate=64\r\nType=0\r\n'"$equalizer" \
     "$port" "$(printf %s "$source_password" | base64)" "$mount" "$lame" "$acm" | iconv -f UTF-8 -t CP932 >"$folder/settings.ini"
-  (cd "$folder" && exec ./velmaru) >"$folder/run.log" 2>&1 &
+  # Each copy has a runtime folder of its own, so each has its own receiver for velmaru-ctl.
+  mkdir -p -m 0700 "$folder/run"
+  (cd "$folder" && XDG_RUNTIME_DIR=$folder/run exec ./velmaru) >"$folder/run.log" 2>&1 &
   local pid=$!
   started+=("$pid")
   for _ in $(seq 100); do
@@ -174,11 +176,23 @@ start_velmaru() {
   [ "$engine" = opus ] && mount=$mount.ogg
   wait_for_mount "$mount" || fail "$name: $mount not on air within 30 s ($(tail -5 "$folder/run.log"))"
   [ "$engine" = acm-effects ] && switch_every_effect_on "$window"
+  [ "$engine" = player ] && play_into_broadcast "$folder"
   if [ "$shown" = no ]; then
     xdotool windowunmap --sync "$window"
     [ -z "$(velmaru_window "$pid")" ] || log "WARNING: $name: the main window is still mapped"
   fi
   on_air "$name" "$pid" "$mount"
+}
+
+# The internal player plays an MP3 of the bench's tone (1 kHz, made once) into the broadcast,
+# steered through velmaru-ctl as another program would.
+play_into_broadcast() { # program folder
+  local ctl track=$work/tone.mp3
+  ctl="$(dirname "$velmaru")/velmaru-ctl"
+  [ -f "$track" ] || ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=600" \
+    -ac 2 -c:a libmp3lame -b:a 128k "$track" || fail "FFmpeg could not make the player's MP3"
+  XDG_RUNTIME_DIR=$1/run "$ctl" open "$track" && XDG_RUNTIME_DIR=$1/run "$ctl" play ||
+    fail "velmaru-ctl could not start the internal player"
 }
 
 # Installs a Debian package when missing and allowed; false when it is not there afterwards.

@@ -1,6 +1,7 @@
 // The internal player in a relay block: one 100 ms block (17,640 bytes) through the relay mixer with
 // the player's track as its only source, so decoding the file, resampling it from 48 kHz and mixing
 // it make up the figure. Figures, not pass/fail.
+#include "BlockCounters.h"
 #include "audio/graph/MixerStream.h"
 #include "audio/graph/PushStream.h"
 #include "audio/relay/PlayerPath.h"
@@ -107,11 +108,7 @@ void BM_PlayerTrackInRelayBlock(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["us_per_block"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 0.1, benchmark::Counter::kIsRate);
+    velmaru::bench::countRelayBlocks(state);
 }
 // Argument 0: a 48 kHz WAVE (resampling and mixing); 1: a 48 kHz MP3 (decoding as well).
 BENCHMARK(BM_PlayerTrackInRelayBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

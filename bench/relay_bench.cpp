@@ -1,5 +1,6 @@
 // The relay thread's block procedure on one 100 ms block (17,640 bytes) with all four sources
 // active, and one meter cycle with both 4096-point spectra. Figures, not pass/fail.
+#include "BlockCounters.h"
 #include "audio/graph/MixerStream.h"
 #include "audio/meters/MeterThread.h"
 #include "audio/meters/ScopeFrame.h"
@@ -74,11 +75,7 @@ void BM_RelayBlockAllSources(benchmark::State& state) {
         QCoreApplication::processEvents(); // the hub's handlers run on the main thread, not here
         state.ResumeTiming();
     }
-    state.counters["us_per_block"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 0.1, benchmark::Counter::kIsRate);
+    velmaru::bench::countRelayBlocks(state);
 }
 // Argument 1: with the DC stop and the encoder's low-pass filter running as well.
 BENCHMARK(BM_RelayBlockAllSources)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -9,11 +9,14 @@
 #include "core/SettingsFile.h"
 #include "player/InternalPlayer.h"
 #include "player/MprisPlayer.h"
+#include "services/control/ReceiverServer.h"
+#include "services/jukebox/JukeboxLink.h"
 #include "services/listeners/ListenerMonitor.h"
 #include "services/maker/VersionChecker.h"
 #include "services/offline/OfflineMode.h"
 #include "services/titles/TitleFollower.h"
 #include "services/titles/TitleSender.h"
+#include "services/voicechat/VoiceChatReceiver.h"
 #include "session/BroadcastSession.h"
 
 #include <QDBusConnection>
@@ -48,6 +51,10 @@ Application::Application(const QString& programFolder) {
 
 Application::~Application() {
     shutdown();
+    FRelayListener.reset();
+    FVoiceChat.reset();
+    FReceiver.reset();
+    FJukebox.reset();
     FMpris.reset();
     FVersionChecker.reset();
     FListenerMonitor.reset();
@@ -104,6 +111,13 @@ void Application::buildServices() {
         return view;
     });
     FVersionChecker = std::make_unique<VersionChecker>();
+
+    FReceiver = std::make_unique<ReceiverServer>(*FPlayer, [this](const QString& notice) {
+        FTitleFollower->sources().receiveNowPlayingNotice(notice);
+    });
+    FVoiceChat = std::make_unique<VoiceChatReceiver>(FRuntime->voiceChatInput());
+    FRelayListener = std::make_unique<VoiceChatReceiver>(FRuntime->voiceChatInput(),
+                                                         VoiceChatReceiver::kRelayListenerPort);
 }
 
 void Application::setInputs(std::function<BroadcastInputs()> inputs) {
@@ -113,8 +127,36 @@ void Application::setInputs(std::function<BroadcastInputs()> inputs) {
 void Application::startServices() {
     if (!FSettings.etc.notVerCheck)
         FVersionChecker->start(false);
-    if (QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected())
+    // Another copy of the program already serving keeps its receiver; this one runs without.
+    if (FReceiver->start() != ReceiverServer::State::Listening)
+        qWarning("The receiver for other programs is not available: %s",
+                 qUtf8Printable(FReceiver->problem()));
+    if (QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected()) {
         FMpris = std::make_unique<MprisPlayer>(*FPlayer, bus);
+        FJukebox = std::make_unique<JukeboxLink>(bus);
+        // The desktop player has been paused already: ours plays the file in its place.
+        connect(FJukebox.get(), &JukeboxLink::fileChosen, FPlayer.get(), [this](const QString& path) {
+            FPlayer->OpenFile(path);
+            FPlayer->Play();
+        });
+    }
+}
+
+bool Application::setJukeboxOn(bool on) {
+    if (!on || !FJukebox) {
+        FPlayer->setJukebox({}, {});
+        if (FJukebox)
+            FJukebox->switchOff();
+        return !on;
+    }
+    FJukebox->switchOn();
+    JukeboxLink* link = FJukebox.get();
+    FPlayer->setJukebox([link](bool forward) { return link->step(forward); },
+                        [link] {
+                            link->playCurrent();
+                            return true;
+                        });
+    return true;
 }
 
 SaveResult Application::saveSettings(const Settings& settings) {
@@ -142,6 +184,11 @@ void Application::shutdown() {
     FTitleFollower->stop();
     // The offline mode plays through the runtime's output device, the player through its mixer.
     endOfflineMode();
+    // What steers the player or feeds the voice chat goes before the player and the sound path.
+    setJukeboxOn(false);
+    FReceiver.reset();
+    FVoiceChat->stop();
+    FRelayListener->stop();
     FMpris.reset();
     FPlayer->shutdown();
     FRuntime->shutdown();

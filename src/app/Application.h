@@ -14,13 +14,16 @@ namespace velmaru {
 class AudioRuntime;
 class BroadcastSession;
 class InternalPlayer;
+class JukeboxLink;
 class MessageCatalogue;
 class MprisPlayer;
 class OfflineMode;
+class ReceiverServer;
 class TitleFollower;
 class TitleSender;
 class TListenerMonitor;
 class VersionChecker;
+class VoiceChatReceiver;
 struct SaveResult;
 
 // The program without its windows: the program folder and its files, the message catalogue, the
@@ -43,12 +46,20 @@ public:
     void setInternalPageShowing(std::function<bool()> showing) { FInternalPageShowing = std::move(showing); }
 
     // The start-up work that reaches beyond the program: the version check unless it was switched
-    // off, and the internal player on the desktop's session bus (MPRIS) when there is one.
+    // off, the receiver other programs steer the player through, and the internal player and the
+    // jukebox link on the desktop's session bus (MPRIS) when there is one.
     void startServices();
 
     AudioRuntime& runtime() { return *FRuntime; }
     // The internal player; the receiver, the media keys and the jukebox link steer it too.
     InternalPlayer& player() { return *FPlayer; }
+    // Sound other programs send: the voice chat on 127.0.0.1:51460 (switched by the internal page)
+    // and the relay listener, which listens while the window first shows.
+    VoiceChatReceiver& voiceChat() { return *FVoiceChat; }
+    VoiceChatReceiver& relayListener() { return *FRelayListener; }
+    // The jukebox link: a desktop media player chooses the tracks, the internal player plays them.
+    // False when it cannot be switched on (no session bus).
+    bool setJukeboxOn(bool on);
     BroadcastSession& session() { return *FSession; }
     const BroadcastSession& session() const { return *FSession; }
     TitleFollower& titles() { return *FTitleFollower; }
@@ -101,6 +112,10 @@ private:
     std::unique_ptr<TListenerMonitor> FListenerMonitor;
     std::unique_ptr<VersionChecker> FVersionChecker;
     std::unique_ptr<MprisPlayer> FMpris;
+    std::unique_ptr<JukeboxLink> FJukebox;
+    std::unique_ptr<ReceiverServer> FReceiver;
+    std::unique_ptr<VoiceChatReceiver> FVoiceChat;
+    std::unique_ptr<VoiceChatReceiver> FRelayListener;
 };
 
 } // namespace velmaru

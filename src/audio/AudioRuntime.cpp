@@ -134,10 +134,6 @@ int AudioRuntime::liveInPeak() const {
     return FRelayMixer->AboutMax.load();
 }
 
-InternalPageMeters AudioRuntime::internalPageMeters() const {
-    return velmaru::internalPageMeters(*FSyncState, FControls);
-}
-
 void AudioRuntime::setToolPageShowing(bool showing) {
     FRelayMixer->ToolPageShowing = showing;
 }

@@ -4,7 +4,6 @@
 #include "audio/graph/AudioGraph.h"
 #include "audio/graph/TestTone.h"
 #include "audio/loopback/VirtualMix.h"
-#include "audio/meters/InternalPageMeters.h"
 #include "audio/meters/MeterThread.h"
 #include "audio/meters/ScopeMeters.h"
 #include "audio/pads/SoundPads.h"
@@ -109,8 +108,6 @@ public:
     void setToolPageShowing(bool showing);
     // The live input's peak of the latest block (0 ... 32767) while the tool page shows.
     int liveInPeak() const;
-    // The internal page's level bars; the levels behind them move only while that page shows.
-    InternalPageMeters internalPageMeters() const;
 
     // Exit: no further block is processed and the meters stop (the program is closing).
     void beginShutdown();

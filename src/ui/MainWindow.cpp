@@ -10,6 +10,7 @@
 #include "core/ProgramFolder.h"
 #include "services/listeners/ListenerMonitor.h"
 #include "services/titles/TitleFollower.h"
+#include "services/voicechat/VoiceChatReceiver.h"
 #include "ui/dialogs/DialogACMMP3.h"
 #include "ui/dialogs/DialogController.h"
 #include "ui/dialogs/DialogDataFlow.h"
@@ -114,6 +115,15 @@ void MainWindow::createPages() {
     FormAdvance = keep(1, std::make_unique<TFormAdvance>(controls, FApp.titles()));
     FormStream = keep(2, std::make_unique<TFormStream>());
     FormInternal = keep(3, std::make_unique<TFormInternal>(controls, FApp.player()));
+    FormInternal->setLinks({[this](bool on) {
+                                VoiceChatReceiver& voiceChat = FApp.voiceChat();
+                                if (!on) {
+                                    voiceChat.stop();
+                                    return true;
+                                }
+                                return voiceChat.start();
+                            },
+                            [this](bool on) { return FApp.setJukeboxOn(on); }, runtime.virtualMix()});
     FormEffect = keep(4, std::make_unique<TFormEffect>(runtime));
     FormSound = keep(5, std::make_unique<TFormSound>(runtime.soundPads()));
     FormGraph = keep(6, std::make_unique<TFormGraph>());
@@ -162,10 +172,14 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (FShowedOnce)
         return;
     FShowedOnce = true;
+    // The relay listener takes sound from other programs only between the first show and the second
+    // start-up step.
+    FApp.relayListener().start();
     QTimer::singleShot(0, this, &MainWindow::FormShowed);
 }
 
 void MainWindow::FormShowed() {
+    FApp.relayListener().stop();
     // Docking waits until the window has been painted once, so the user sees it at once.
     QTimer::singleShot(0, this, &MainWindow::dockPages);
     DevComboChange();

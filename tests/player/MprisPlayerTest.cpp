@@ -2,14 +2,13 @@
 // keys and widgets do: every call goes out and back over D-Bus.
 #include "player/MprisPlayer.h"
 #include "player/PlayerTestKit.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -30,26 +29,10 @@ protected:
 #if defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "the bus daemon, a child process, would blind ThreadSanitizer";
 #endif
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!velmaru::test::PrivateSessionBus::available())
             GTEST_SKIP() << "dbus-daemon is not installed";
         ASSERT_TRUE(folder.isValid());
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(daemon.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return daemon.canReadLine(); }, 5s))
-            << daemon.readAllStandardError().toStdString();
-        address = QString::fromUtf8(daemon.readLine().trimmed());
-    }
-
-    void TearDown() override {
-        mpris.reset();
-        for (const QString& name : {QStringLiteral("velmaru"), QStringLiteral("keys")})
-            QDBusConnection::disconnectFromBus(name);
-        daemon.terminate();
-        if (!daemon.waitForFinished(3000)) {
-            daemon.kill();
-            daemon.waitForFinished(3000);
-        }
+        ASSERT_TRUE(bus.start()) << bus.errors().toStdString();
     }
 
     // A call from the other connection, answered while this thread's events run (the player
@@ -76,12 +59,11 @@ protected:
             property(kMprisPlayer, QStringLiteral("Metadata")).value<QDBusArgument>());
     }
     QDBusConnection keys() {
-        return QDBusConnection::connectToBus(address, QStringLiteral("keys"));
+        return bus.connect(QStringLiteral("keys"));
     }
 
+    velmaru::test::PrivateSessionBus bus;
     QTemporaryDir folder;
-    QProcess daemon;
-    QString address;
     FakePlayerPath path;
     std::atomic<int> preamp{0};
     InternalPlayer player{path, preamp};
@@ -109,8 +91,7 @@ TEST_F(MprisPlayerTest, MediaKeysSteerThePlayerAndItsTrackIsShown) {
     ASSERT_TRUE(
         velmaru::test::registerAll(player, {velmaru::test::writeTrack(dir, QStringLiteral("first"), 1.5),
                                             velmaru::test::writeTrack(dir, QStringLiteral("second"), 1.0)}));
-    mpris = std::make_unique<MprisPlayer>(player,
-                                          QDBusConnection::connectToBus(address, QStringLiteral("velmaru")));
+    mpris = std::make_unique<MprisPlayer>(player, bus.connect(QStringLiteral("velmaru")));
     ASSERT_TRUE(mpris->registered());
 
     EXPECT_EQ(property(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")).toString(),

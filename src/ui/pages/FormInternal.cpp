@@ -1,10 +1,12 @@
 #include "ui/pages/FormInternal.h"
 
+#include "audio/loopback/VirtualMix.h"
 #include "audio/meters/SourceLevels.h"
 #include "audio/relay/MixerControls.h"
 #include "core/ControlSpans.h"
 #include "core/Settings.h"
 #include "player/InternalPlayer.h"
+#include "ui/dialogs/DialogSelectLoopback.h"
 #include "ui/pages/SongListModel.h"
 #include "ui/widgets/MixingChannel.h"
 
@@ -16,9 +18,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
@@ -40,7 +44,10 @@ const QString kMusicFilter = QStringLiteral(
     "Playlists (*.m3u *.m3u8 *.pls);;All Files (*)");
 
 QGroupBox* makeGroup(QWidget* parent, const QString& objectName, const QString& caption, QRect geometry) {
-    return placeControl(new QGroupBox(caption, parent), objectName, geometry);
+    auto* group = placeControl(new QGroupBox(caption, parent), objectName, geometry);
+    // Qt announces a group inside another by the outer one's title unless it is named itself.
+    group->setAccessibleName(caption);
+    return group;
 }
 
 // Trims in tenths of a dB, negated: the top end is +30 dB.
@@ -158,7 +165,11 @@ void TFormInternal::buildTransportBar(QWidget* group) {
             &QToolButton::clicked, &FPlayer, &InternalPlayer::PlayButton);
     FPauseButton = makeToolButton(bar, QStringLiteral("ToolIntlPause"), QStringLiteral("一時停止"),
                                   QStyle::SP_MediaPause, true);
-    connect(FPauseButton, &QToolButton::clicked, &FPlayer, &InternalPlayer::setPauseDown);
+    // toggled, not clicked: an assistive tool toggles a check button without clicking it.
+    connect(FPauseButton, &QToolButton::toggled, this, [this](bool down) {
+        if (down != FPlayer.pauseDown())
+            FPlayer.setPauseDown(down);
+    });
     connect(makeToolButton(bar, QStringLiteral("ToolIntlStop"), QStringLiteral("停止"), QStyle::SP_MediaStop),
             &QToolButton::clicked, &FPlayer, &InternalPlayer::Stop);
     connect(makeToolButton(bar, QStringLiteral("ToolIntlPrev"), QStringLiteral("前のトラック"),
@@ -167,8 +178,10 @@ void TFormInternal::buildTransportBar(QWidget* group) {
     connect(makeToolButton(bar, QStringLiteral("ToolIntlNext"), QStringLiteral("次のトラック"),
                            QStyle::SP_MediaSkipForward),
             &QToolButton::clicked, &FPlayer, &InternalPlayer::Next);
-    connect(makeToolButton(bar, QStringLiteral("TooliTunes"), QStringLiteral("iTunes"), std::nullopt, true),
-            &QToolButton::toggled, this, &TFormInternal::jukeboxToggled);
+    TooliTunes =
+        makeToolButton(bar, QStringLiteral("TooliTunes"), QStringLiteral("iTunes"), std::nullopt, true);
+    connect(TooliTunes, &QToolButton::toggled, this,
+            [this](bool on) { switchLink(TooliTunes, FLinks.jukebox, on); });
     TimeLabel = new QLabel(QStringLiteral("00:00"), bar);
     TimeLabel->setObjectName(QStringLiteral("TimeLabel"));
     TimeLabel->setAlignment(Qt::AlignCenter);
@@ -230,34 +243,92 @@ void TFormInternal::buildTrims() {
     QGroupBox* loopback = makeGroup(this, QStringLiteral("GroupVMix"),
                                     QStringLiteral("バーチャルミックス(Vista以降)"), QRect(344, 4, 176, 150));
     FLoopbackTrim = makeTrim(loopback, QStringLiteral("ScrollVMix"), FControls.loopbackTrim);
-    auto* virtualMix =
+    VirtualMixOn =
         placeControl(new QToolButton(loopback), QStringLiteral("VirtualMixOn"), QRect(40, 22, 44, 26));
-    virtualMix->setText(QStringLiteral("ON"));
-    virtualMix->setCheckable(true);
-    virtualMix->setAccessibleName(QStringLiteral("バーチャルミックス ON"));
-    connect(virtualMix, &QToolButton::toggled, this, &TFormInternal::virtualMixToggled);
+    VirtualMixOn->setText(QStringLiteral("ON"));
+    VirtualMixOn->setCheckable(true);
+    VirtualMixOn->setAccessibleName(QStringLiteral("バーチャルミックス ON"));
+    connect(VirtualMixOn, &QToolButton::toggled, this, &TFormInternal::VirtualMixOnClick);
     MeterMyself2 = makeMeter(loopback, QStringLiteral("MeterMyself2"), QStringLiteral("Live"), 104);
     MeterMix = makeMeter(loopback, QStringLiteral("MeterMix"), QStringLiteral("Mix"), 144);
 
-    // "工事中": the voice-chat link is not available.
+    // "工事中" by design; on Linux the switch opens the voice-chat receiver that other programs feed.
     QGroupBox* voiceChatGroup =
         makeGroup(this, QStringLiteral("GroupBox2"), QStringLiteral("工事中"), QRect(344, 158, 176, 150));
     FVoiceChatTrim = makeTrim(voiceChatGroup, QStringLiteral("ScrollDest"), FControls.voiceChatTrim);
-    auto* voiceChat =
+    SkypeInButton =
         placeControl(new QToolButton(voiceChatGroup), QStringLiteral("SkypeInButton"), QRect(40, 22, 44, 26));
-    voiceChat->setText(QStringLiteral("－－－"));
-    voiceChat->setToolTip(QStringLiteral("スカイプインタラプト入力"));
-    voiceChat->setAccessibleName(voiceChat->toolTip());
-    voiceChat->setCheckable(true);
-    connect(voiceChat, &QToolButton::toggled, this, &TFormInternal::voiceChatToggled);
+    SkypeInButton->setText(QStringLiteral("－－－"));
+    SkypeInButton->setAccessibleName(QStringLiteral("スカイプインタラプト入力"));
+    SkypeInButton->setToolTip(
+        SkypeInButton->accessibleName() +
+        QStringLiteral("\n127.0.0.1:51460 に 16 kHz モノラル 16 ビットの音声を送ると放送に入ります。例:\n"
+                       "parec --format=s16le --rate=16000 --channels=1 | nc 127.0.0.1 51460"));
+    SkypeInButton->setCheckable(true);
+    connect(SkypeInButton, &QToolButton::toggled, this,
+            [this](bool on) { switchLink(SkypeInButton, FLinks.voiceChat, on); });
     MeterMyself = makeMeter(voiceChatGroup, QStringLiteral("MeterMyself"), QStringLiteral("Live"), 104);
     MeterDestination =
         makeMeter(voiceChatGroup, QStringLiteral("MeterDestination"), QStringLiteral("Dest."), 144);
-    voiceChatGroup->setEnabled(false);
+}
+
+void TFormInternal::setLinks(InternalLinks links) {
+    if (FLinks.virtualMix)
+        disconnect(FLinks.virtualMix, nullptr, this, nullptr);
+    FLinks = std::move(links);
+    if (FLinks.virtualMix)
+        connect(FLinks.virtualMix, &VirtualMix::deviceLost, this, &TFormInternal::virtualMixDeviceLost);
+}
+
+void TFormInternal::switchLink(QToolButton* button, const std::function<bool(bool)>& link, bool on) {
+    if (link && link(on))
+        return;
+    if (on) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(false);
+    }
+}
+
+void TFormInternal::VirtualMixOnClick(bool on) {
+    VirtualMix* mix = FLinks.virtualMix;
+    if (!on) {
+        if (mix)
+            mix->switchOff();
+        return;
+    }
+    bool started = false;
+    if (mix) {
+        const std::vector<OutputDevice> devices = mix->devices();
+        const std::optional<std::size_t> row =
+            chooseLoopbackDevice(this, devices, FLoopbackChoice, ctrlHeldAtClick());
+        started = row && mix->switchOn(devices[*row]);
+    }
+    if (!started) {
+        const QSignalBlocker quiet(VirtualMixOn);
+        VirtualMixOn->setChecked(false);
+    }
+}
+
+void TFormInternal::virtualMixDeviceLost(const QString& deviceName) {
+    {
+        const QSignalBlocker quiet(VirtualMixOn);
+        VirtualMixOn->setChecked(false);
+    }
+    // Told without waiting for an answer: the broadcast goes on meanwhile.
+    auto* notice =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("バーチャルミックス"),
+                        QStringLiteral("出力デバイス「%1」がなくなったため、バーチャルミックスを止めました。")
+                            .arg(deviceName),
+                        QMessageBox::Ok, this);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->open();
 }
 
 void TFormInternal::bindPlayer() {
-    connect(&FPlayer, &InternalPlayer::pauseDownChanged, FPauseButton, &QToolButton::setChecked);
+    connect(&FPlayer, &InternalPlayer::pauseDownChanged, FPauseButton, [this](bool down) {
+        const QSignalBlocker quiet(FPauseButton);
+        FPauseButton->setChecked(down);
+    });
     connect(&FPlayer, &InternalPlayer::trackOpened, this, [this] {
         const TTagRecord& tags = FPlayer.StreamTag();
         EditSongData->setText(tags.Name + QStringLiteral(" (") + tags.Artist + QLatin1Char(')'));
@@ -367,6 +438,8 @@ void TFormInternal::apply(const Settings& settings) {
     FPlayerMonitor->setValue(player.monitorVolume);
     FVoiceChatTrim->setValue(player.voiceChatTrim);
     FLoopbackTrim->setValue(player.loopbackTrim);
+    FLoopbackChoice.nextNone = player.loopbackNextNone;
+    FLoopbackChoice.lastId = player.loopbackLastID;
 }
 
 void TFormInternal::collect(Settings& settings) const {
@@ -376,6 +449,8 @@ void TFormInternal::collect(Settings& settings) const {
     player.monitorVolume = FPlayerMonitor->value();
     player.voiceChatTrim = FVoiceChatTrim->value();
     player.loopbackTrim = FLoopbackTrim->value();
+    player.loopbackNextNone = FLoopbackChoice.nextNone;
+    player.loopbackLastID = FLoopbackChoice.lastId;
 }
 
 void TFormInternal::toggleLiveMute() {

@@ -4,6 +4,8 @@
 #include "ui/pages/FormPanel.h"
 #include "ui/pages/PageForm.h"
 
+#include "audio/loopback/LoopbackDeviceChoice.h"
+
 #include <QStringList>
 #include <functional>
 
@@ -18,9 +20,18 @@ class QTreeView;
 namespace velmaru {
 
 class InternalPlayer;
+class VirtualMix;
 struct MixerControls;
 struct Settings;
 struct SourceReadings;
+
+// What the page's link switches act on. Each function switches its link and says whether that
+// succeeded; the page releases a switch that did not come on.
+struct InternalLinks {
+    std::function<bool(bool on)> voiceChat; // "SkypeInButton"
+    std::function<bool(bool on)> jukebox;   // "TooliTunes"
+    VirtualMix* virtualMix = nullptr;       // "VirtualMixOn"; none: the switch stays up
+};
 
 // The internal page: the player with its two tool bars, song box, seek bar and playlist, the
 // player's preamp, mute and monitor volume, the virtual-mix and voice-chat groups with their trims
@@ -48,6 +59,7 @@ public:
     // A meter cycle's readings, while the page shows.
     void showSourceLevels(const SourceReadings& readings);
     void setChooseFiles(ChooseFiles choose) { FChooseFiles = std::move(choose); }
+    void setLinks(InternalLinks links);
 
 public Q_SLOTS:
     // Another page's live-mute button moved: follow it without announcing it again.
@@ -56,11 +68,6 @@ public Q_SLOTS:
 Q_SIGNALS:
     // This page's live-mute button changed state; the other live-mute buttons follow it.
     void liveMuteToggled(bool down);
-    // The switches of the links built elsewhere only announce their state: "TooliTunes" (the
-    // jukebox link), "VirtualMixOn" (loopback capture), "SkypeInButton" (the voice chat).
-    void jukeboxToggled(bool on);
-    void virtualMixToggled(bool on);
-    void voiceChatToggled(bool on);
 
 protected:
     // Files and folders dropped on the playlist.
@@ -78,10 +85,16 @@ private:
     void showPosition(qint64 position, qint64 length, const QString& timeText);
     void seekTo(int barPosition);
     void ToolOpenClick();
+    void VirtualMixOnClick(bool on);
+    void switchLink(QToolButton* button, const std::function<bool(bool)>& link, bool on);
+    void virtualMixDeviceLost(const QString& deviceName);
 
     MixerControls& FControls;
     InternalPlayer& FPlayer;
     ChooseFiles FChooseFiles;
+    InternalLinks FLinks;
+    // The device dialog's tick and remembered device (VMixNextNone, VMixLastID).
+    LoopbackDeviceChoice FLoopbackChoice;
     // Bytes per step of the seek bar: one, unless the track is longer than the bar's int reaches.
     qint64 FSeekStep = 1;
 
@@ -89,6 +102,7 @@ private:
     QToolButton* FPauseButton = nullptr; // "ToolIntlPause"
     QLabel* TimeLabel = nullptr;
     QLineEdit* EditSongData = nullptr;
+    QToolButton* TooliTunes = nullptr;
     QSlider* FSeekBar = nullptr; // "YTrackBar1"
     QTreeView* ListView1 = nullptr;
     QTimer* FClock = nullptr;           // "Timer2"
@@ -97,10 +111,12 @@ private:
     QSlider* FPlayerMonitor = nullptr;  // "InternalVolume"
     // "バーチャルミックス(Vista以降)"
     QSlider* FLoopbackTrim = nullptr; // "ScrollVMix"
+    QToolButton* VirtualMixOn = nullptr;
     QProgressBar* MeterMyself2 = nullptr;
     QProgressBar* MeterMix = nullptr;
-    // The voice-chat link's group, disabled by design.
+    // The voice-chat link's group.
     QSlider* FVoiceChatTrim = nullptr; // "ScrollDest"
+    QToolButton* SkypeInButton = nullptr;
     QProgressBar* MeterMyself = nullptr;
     QProgressBar* MeterDestination = nullptr;
     // "ライブミュート"

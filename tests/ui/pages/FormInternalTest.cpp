@@ -7,6 +7,9 @@
 #include "support/WaitUntil.h"
 #include "support/WaveFile.h"
 
+#include <string>
+#include <vector>
+
 #include <QAbstractSlider>
 #include <QAccessible>
 #include <QDir>
@@ -190,13 +193,35 @@ TEST_F(FormInternalTest, ToolBarsInOrderAndEveryOperableControlNamed) {
         EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
             << widget->objectName().toStdString();
     }
+}
 
-    // The links' switches only announce their state.
-    bool virtualMix = false;
-    QObject::connect(&page, &TFormInternal::virtualMixToggled, [&](bool on) { virtualMix = on; });
+TEST_F(FormInternalTest, ALinkSwitchThatDoesNotComeOnIsReleased) {
+    std::vector<std::pair<std::string, bool>> asked;
+    bool voiceChatComesOn = false;
+    page.setLinks({[&](bool on) {
+                       asked.emplace_back("voice chat", on);
+                       return voiceChatComesOn || !on;
+                   },
+                   [&](bool on) {
+                       asked.emplace_back("jukebox", on);
+                       return true;
+                   },
+                   nullptr});
+    // The port is taken, say: the switch goes up again.
+    button("SkypeInButton")->click();
+    EXPECT_FALSE(button("SkypeInButton")->isChecked());
+    voiceChatComesOn = true;
+    button("SkypeInButton")->click();
+    EXPECT_TRUE(button("SkypeInButton")->isChecked());
+    button("SkypeInButton")->click();
+    button("TooliTunes")->click();
+    EXPECT_TRUE(button("TooliTunes")->isChecked());
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"voice chat", true}, {"voice chat", true}, {"voice chat", false}, {"jukebox", true}};
+    EXPECT_EQ(asked, expected);
+    // Without the sound server's loopback there is nothing to capture.
     button("VirtualMixOn")->click();
-    EXPECT_TRUE(virtualMix);
-    EXPECT_FALSE(button("SkypeInButton")->isEnabled());
+    EXPECT_FALSE(button("VirtualMixOn")->isChecked());
 }
 
 TEST_F(FormInternalTest, SourceMetersShowTheirReadingsWithinTheirScale) {
