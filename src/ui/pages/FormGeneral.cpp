@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -223,7 +224,13 @@ void TFormGeneral::buildPresetControls() {
 
 void TFormGeneral::connectControls() {
     connect(EditServer, &QComboBox::activated, this, &TFormGeneral::EditServerClick);
-    connect(FTypeButtons, &QButtonGroup::idClicked, this, &TFormGeneral::GroupRadioTypeClick);
+    // The "Auto" rule runs only when the user picks the other type: picking the type already chosen
+    // toggles nothing, and the program's own choice (settings, presets) keeps the group quiet.
+    // toggled, not clicked: an assistive tool toggles a radio button without clicking it.
+    connect(FTypeButtons, &QButtonGroup::idToggled, this, [this](int index, bool chosen) {
+        if (chosen)
+            applyAutoRule(index);
+    });
     connect(MasterVolumeTrack, &QSlider::valueChanged, this, &TFormGeneral::MasterVolumeTrackChange);
     connect(MasterVolumeValue, &QLineEdit::textEdited, this, &TFormGeneral::MasterVolumeValueChange);
     connect(MasterVolumeN, &QPushButton::clicked, this, [this] { MasterVolumeTrack->setValue(0); });
@@ -339,8 +346,9 @@ void TFormGeneral::setServerType(int index) {
     QAbstractButton* button = FTypeButtons->button(index);
     if (!button)
         return;
+    // The group announces its buttons' changes itself, so it is the group that keeps quiet.
+    const QSignalBlocker quiet(FTypeButtons);
     button->setChecked(true);
-    FShownServerType = index;
 }
 
 // Picking a listed server brings its port along.
@@ -348,14 +356,6 @@ void TFormGeneral::EditServerClick() {
     const int index = EditServer->findText(EditServer->currentText(), Qt::MatchFixedString);
     if (index >= 0)
         SpinPort->setValue(EditServer->itemData(index).toInt());
-}
-
-// The "Auto" rule runs only when the user picks the other type: clicking the type already chosen
-// keeps the server and port typed for it.
-void TFormGeneral::GroupRadioTypeClick(int index) {
-    if (index == std::exchange(FShownServerType, index))
-        return;
-    applyAutoRule(index);
 }
 
 void TFormGeneral::applyAutoRule(int index) {

@@ -111,7 +111,6 @@ private:
     void connectControls();
 
     void EditServerClick();
-    void GroupRadioTypeClick(int index);
     void applyAutoRule(int index);
     void MasterVolumeTrackChange(int position);
     void MasterVolumeValueChange(const QString& text);
@@ -144,7 +143,6 @@ private:
     PresetStore FPresets;
     TweetAccount FTweetAccount = TweetAccount::defaults();
     QButtonGroup* FTypeButtons = nullptr;
-    int FShownServerType = TypeIcecast; // the type before the latest click
     // Set while the value box drives the slider, so the box keeps what is being typed.
     bool FTypingVolume = false;
     DialogRunner<TDialogProgramPresetAdd> FPresetDialogRunner;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -96,6 +97,8 @@ void TFormMonitor::buildControls() {
     RadioIndex->setAutoExclusive(false);
     RadioIndex->setAttribute(Qt::WA_TransparentForMouseEvents);
     RadioIndex->setFocusPolicy(Qt::NoFocus);
+    // Yet an assistive tool can toggle it: the poll's answer stands.
+    connect(RadioIndex, &QRadioButton::toggled, this, [this] { showListed(FListed); });
     EditTime = placeControl(new QLineEdit(this), QStringLiteral("EditTime"), QRect(330, 330, 190, 22));
     EditTime->setReadOnly(true);
     EditTime->setAccessibleName(QStringLiteral("放送時間"));
@@ -155,8 +158,7 @@ void TFormMonitor::startTimers() {
 }
 
 void TFormMonitor::Init() {
-    RadioIndex->setChecked(false);
-    RadioIndex->setEnabled(false);
+    showListed(false);
     for (QProgressBar* gauge : FGauges)
         gauge->setValue(0);
     for (QLabel* number : FNumbers)
@@ -169,6 +171,13 @@ void TFormMonitor::Init() {
 void TFormMonitor::broadcastStarted() {
     FMonitor.forgetPageAddress();
     Init();
+}
+
+void TFormMonitor::showListed(bool listed) {
+    FListed = listed;
+    const QSignalBlocker quiet(RadioIndex);
+    RadioIndex->setChecked(listed);
+    RadioIndex->setEnabled(listed);
 }
 
 void TFormMonitor::pollListeners() {
@@ -191,8 +200,7 @@ void TFormMonitor::showTimeOnAir() {
 void TFormMonitor::showPollResult(int kind, int value) {
     Curr = localSecondsNow();
     if (kind == ListenerCount::Listed) {
-        RadioIndex->setChecked(value == 1);
-        RadioIndex->setEnabled(value == 1);
+        showListed(value == 1);
         return;
     }
     if (kind < ListenerCount::Listeners || kind > ListenerCount::MaxListeners)

@@ -73,6 +73,8 @@ private:
     void buildGraph();
     void setTimeAxis(qint64 from);
     void redrawSeries();
+    // "トンラのインデックスに載っています": checked and enabled while the directory lists the broadcast.
+    void showListed(bool listed);
 
     TListenerMonitor& FMonitor;
     SaveFileAsker FSaveFileAsker;
@@ -83,6 +85,7 @@ private:
     std::array<QLabel*, 3> FNumbers{};      // LabelListener, LabelTotalListener, LabelMAXListener
     GridPlot* ListenerGraph = nullptr;      // "XYGraph1"
     QRadioButton* RadioIndex = nullptr;
+    bool FListed = false; // the directory's latest answer, which RadioIndex shows
     QLineEdit* EditTime = nullptr;
     QCheckBox* CheckReset = nullptr;
     QTimer* PollTimer = nullptr;  // "Timer1"
