@@ -27,9 +27,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 using namespace velmaru;
 using namespace std::chrono_literals;
