@@ -44,7 +44,8 @@ QString TemplateCache::templatePath(Section section) const {
     const QString prefix = keyOf(section) + QLatin1Char('=');
     for (const QString& line : designDefine_) {
         if (line.startsWith(prefix, Qt::CaseInsensitive)) {
-            const QString name = line.mid(prefix.size());
+            // Designs made on Windows may name subfolders with backslashes.
+            const QString name = line.mid(prefix.size()).replace(QLatin1Char('\\'), QLatin1Char('/'));
             return name.isEmpty() ? QString() : base_ + name;
         }
     }
