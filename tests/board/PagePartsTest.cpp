@@ -1,6 +1,7 @@
 #include "board/LogLine.h"
 #include "board/PageParts.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace velmaru::board {
@@ -18,7 +19,8 @@ TEST(PageLinksTest, StepIsATenthRoundedHalfToEvenAndTheFirstNumberMayRepeat) {
     EXPECT_EQ(linkNumbers(100), QStringLiteral("1- 10- 20- 30- 40- 50- 60- 70- 80- 90- 最新50"));
     EXPECT_EQ(linkNumbers(14), QStringLiteral("1- 1- 2- 3- 4- 5- 6- 7- 8- 9- 10- 11- 12- 最新50"));
     EXPECT_EQ(linkNumbers(25), QStringLiteral("1- 2- 4- 6- 8- 10- 12- 14- 16- 18- 20- 22- 最新50"));
-    EXPECT_EQ(linkNumbers(35), QStringLiteral("1- 3- 7- 11- 15- 19- 23- 27- 31- 最新50"));
+    // 3.5 rounds up to the even 4.
+    EXPECT_EQ(linkNumbers(35), QStringLiteral("1- 4- 8- 12- 16- 20- 24- 28- 32- 最新50"));
     EXPECT_EQ(pageLinks(2), QStringLiteral("<a href=\"?1\">1-</a> <a href=\"?-50\">最新50</a>"));
 }
 
@@ -73,7 +75,7 @@ class PlaceholderTest : public testing::TestWithParam<PlaceholderCase> {};
 TEST_P(PlaceholderTest, FillsTheTemplate) { EXPECT_EQ(GetParam().build(GetParam().templ), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Templates, PlaceholderTest, testing::ValuesIn(placeholderCases()),
-                         [](const testing::TestParamInfo<PlaceholderCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<PlaceholderCase>& param) { return param.param.name; });
 
 TEST(PostTimeTextTest, CountsSecondsFrom1970LocalAndTakesZeroForNonNumbers) {
     EXPECT_EQ(postTimeText(QStringLiteral("x")), postTimeText(QStringLiteral("0")));
@@ -82,10 +84,10 @@ TEST(PostTimeTextTest, CountsSecondsFrom1970LocalAndTakesZeroForNonNumbers) {
 }
 
 TEST(LogLineTest, SplitsKeepingInnerEmptyFieldsAndDroppingTheFinalOne) {
-    EXPECT_EQ(splitLogLine(headerLine(QStringLiteral("Board"))),
-              (QStringList{"0", "Board", "Reserved", "Reserved", "0", "ID"}));
-    EXPECT_EQ(splitLogLine(deletedLine(4)), QStringList{"4"});
-    EXPECT_EQ(splitLogLine(QStringLiteral("1\tN\t\tT")), (QStringList{"1", "N", "", "T"}));
+    const auto fields = [](const QString& line) { return splitLogLine(line).join(QLatin1Char('|')); };
+    EXPECT_EQ(fields(headerLine(QStringLiteral("Board"))), QStringLiteral("0|Board|Reserved|Reserved|0|ID"));
+    EXPECT_EQ(fields(deletedLine(4)), QStringLiteral("4"));
+    EXPECT_EQ(fields(QStringLiteral("1\tN\t\tT")), QStringLiteral("1|N||T"));
 }
 
 } // namespace
