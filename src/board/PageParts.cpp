@@ -9,7 +9,9 @@
 namespace velmaru::board {
 namespace {
 
-QString fieldAt(const QStringList& fields, qsizetype index) { return fields.value(index); }
+QString fieldAt(const QStringList& fields, qsizetype index) {
+    return fields.value(index);
+}
 
 // A mail stored before posts were escaped may still hold characters that would end the attribute.
 QString mailHref(const QString& mail) {
@@ -62,14 +64,16 @@ QString postTimeText(const QString& seconds) {
 QString postBlock(const QString& eachTemplate, const QStringList& fields, Viewer viewer, bool showId) {
     const QString number = fieldAt(fields, 0);
     const QString mail = fieldAt(fields, 2);
-    const QString deleteLink = viewer == Viewer::Owner ? QStringLiteral("<a href=\"tavik://delete/") + number +
-                                                             QStringLiteral("/\">削除</a>")
+    const QString deleteLink = viewer == Viewer::Owner ? QStringLiteral("<a href=\"tavik://delete/") +
+                                                             number + QStringLiteral("/\">削除</a>")
                                                        : QString();
     const QString idText = showId ? QStringLiteral("ID:") + fieldAt(fields, 5) : QString();
     QString name = fieldAt(fields, 1);
     if (!mail.isEmpty())
-        name = QStringLiteral("<a href=\"") + mailHref(mail) + QStringLiteral("\">") + name + QStringLiteral("</a>");
-    const QString info = postTimeText(fieldAt(fields, 4)) + QLatin1Char(' ') + idText + QLatin1Char(' ') + deleteLink;
+        name = QStringLiteral("<a href=\"") + mailHref(mail) + QStringLiteral("\">") + name +
+               QStringLiteral("</a>");
+    const QString info =
+        postTimeText(fieldAt(fields, 4)) + QLatin1Char(' ') + idText + QLatin1Char(' ') + deleteLink;
 
     QString block = eachTemplate;
     block.replace(QStringLiteral("$NUM$"), number);

@@ -19,9 +19,10 @@ QByteArray readAll(const QString& path) {
 TEST(LogFileTest, RoundTripsInCp932WithCrLf) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("board.log"));
-    const QStringList lines{headerLine(QStringLiteral("新しいスレッド")),
-                            QStringLiteral("1\t名無しさん\t\t今晩は<br>どうも\u3000です\t1700000000\tAbCdEfGhIjK"),
-                            deletedLine(2)};
+    const QStringList lines{
+        headerLine(QStringLiteral("新しいスレッド")),
+        QStringLiteral("1\t名無しさん\t\t今晩は<br>どうも\u3000です\t1700000000\tAbCdEfGhIjK"),
+        deletedLine(2)};
     ASSERT_TRUE(saveLogFile(path, lines, LogEncoding::Cp932));
 
     const QByteArray bytes = readAll(path);
@@ -39,7 +40,8 @@ TEST(LogFileTest, RoundTripsInCp932WithCrLf) {
 TEST(LogFileTest, ALogWithAByteOrderMarkIsSavedInItsEncodingAgain) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("marked.log"));
-    test::writeFile(path, QByteArray("\xEF\xBB\xBF") + QStringLiteral("0\t♪ラジオ\tReserved\tReserved\t0\tID\n").toUtf8());
+    test::writeFile(path, QByteArray("\xEF\xBB\xBF") +
+                              QStringLiteral("0\t♪ラジオ\tReserved\tReserved\t0\tID\n").toUtf8());
 
     const std::optional<LoadedLog> loaded = loadLogFile(path);
     ASSERT_TRUE(loaded);
@@ -47,7 +49,8 @@ TEST(LogFileTest, ALogWithAByteOrderMarkIsSavedInItsEncodingAgain) {
     ASSERT_EQ(loaded->lines, QStringList{headerLine(QStringLiteral("♪ラジオ"))});
 
     ASSERT_TRUE(saveLogFile(path, loaded->lines, loaded->encoding));
-    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBF") + (loaded->lines.first() + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_EQ(readAll(path),
+              QByteArray("\xEF\xBB\xBF") + (loaded->lines.first() + QStringLiteral("\r\n")).toUtf8());
     EXPECT_FALSE(loadLogFile(dir.filePath(QStringLiteral("missing.log"))));
 }
 

@@ -1,5 +1,5 @@
-#include "board/LogLine.h"
 #include "board/PageParts.h"
+#include "board/LogLine.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@ namespace {
 QString linkNumbers(int postCount) {
     QString numbers;
     const QString links = pageLinks(postCount);
-    for (qsizetype at = links.indexOf(QStringLiteral("\">")); at >= 0; at = links.indexOf(QStringLiteral("\">"), at + 1))
+    for (qsizetype at = links.indexOf(QStringLiteral("\">")); at >= 0;
+         at = links.indexOf(QStringLiteral("\">"), at + 1))
         numbers += links.mid(at + 2, links.indexOf(QLatin1Char('<'), at) - at - 2) + QLatin1Char(' ');
     return numbers.trimmed();
 }
@@ -31,7 +32,8 @@ struct PlaceholderCase {
     std::function<QString(const QString&)> build;
 };
 
-const QStringList kPost = splitLogLine(QStringLiteral("7\tTaro\ttaro@example.org\tHi<br>there\t3600\tAbCdEfGhIjK"));
+const QStringList kPost =
+    splitLogLine(QStringLiteral("7\tTaro\ttaro@example.org\tHi<br>there\t3600\tAbCdEfGhIjK"));
 const QStringList kPostWithoutMail = splitLogLine(QStringLiteral("8\tHana\t\tYo\tnot-a-number\tMASTER"));
 
 std::vector<PlaceholderCase> placeholderCases() {
@@ -40,12 +42,17 @@ std::vector<PlaceholderCase> placeholderCases() {
     return {
         {"ListenerHead", QStringLiteral("<title>$TITLE$</title>$BASE$[$LINKS$]"),
          QStringLiteral("<title>T</title>[<a href=\"?1\">1-</a> <a href=\"?-50\">最新50</a>]"),
-         [](const QString& t) { return pageHead(t, QStringLiteral("T"), 2, Viewer::Listener, QStringLiteral("/d/")); }},
+         [](const QString& t) {
+             return pageHead(t, QStringLiteral("T"), 2, Viewer::Listener, QStringLiteral("/d/"));
+         }},
         {"OwnerHeadHasBaseAndNoLinks", QStringLiteral("$BASE$[$LINKS$]"),
          QStringLiteral("<base href=\"file:///d/x/\">[]"),
-         [](const QString& t) { return pageHead(t, QStringLiteral("T"), 2, Viewer::Owner, QStringLiteral("/d/x/")); }},
+         [](const QString& t) {
+             return pageHead(t, QStringLiteral("T"), 2, Viewer::Owner, QStringLiteral("/d/x/"));
+         }},
         // The head's placeholders are replaced one after another over the whole text.
-        {"TitleHoldingLinksGetsThem", QStringLiteral("$TITLE$"), QStringLiteral("A <a href=\"?-50\">最新50</a>"),
+        {"TitleHoldingLinksGetsThem", QStringLiteral("$TITLE$"),
+         QStringLiteral("A <a href=\"?-50\">最新50</a>"),
          [](const QString& t) { return pageHead(t, QStringLiteral("A $LINKS$"), 1, Viewer::Listener, {}); }},
         {"ListenerPostWithMail", QStringLiteral("$NUM$|$NAME$|$MESSAGE$|$INFO$"),
          QStringLiteral("7|<a href=\"mailto:taro@example.org\">Taro</a>|Hi<br>there|") + time +
@@ -54,17 +61,23 @@ std::vector<PlaceholderCase> placeholderCases() {
         {"OwnerPostWithoutMailOrId", QStringLiteral("$NAME$|$INFO$"),
          QStringLiteral("Hana|") + epoch + QStringLiteral("  <a href=\"tavik://delete/8/\">削除</a>"),
          [](const QString& t) { return postBlock(t, kPostWithoutMail, Viewer::Owner, false); }},
-        {"ShortLineCountsMissingFieldsEmpty", QStringLiteral("$NUM$|$NAME$|$MESSAGE$"), QStringLiteral("9|N|"),
-         [](const QString& t) { return postBlock(t, splitLogLine(QStringLiteral("9\tN\t")), Viewer::Listener, false); }},
+        {"ShortLineCountsMissingFieldsEmpty", QStringLiteral("$NUM$|$NAME$|$MESSAGE$"),
+         QStringLiteral("9|N|"),
+         [](const QString& t) {
+             return postBlock(t, splitLogLine(QStringLiteral("9\tN\t")), Viewer::Listener, false);
+         }},
         // A mail from an old log cannot end the attribute, and the link is always mailto:.
         {"MailCannotLeaveTheAttribute", QStringLiteral("$NAME$"),
          QStringLiteral("<a href=\"mailto:x%22 onclick=%22y\">N</a>"),
          [](const QString& t) {
-             return postBlock(t, splitLogLine(QStringLiteral("1\tN\tx\" onclick=\"y\tm\t0\tI")), Viewer::Listener, false);
+             return postBlock(t, splitLogLine(QStringLiteral("1\tN\tx\" onclick=\"y\tm\t0\tI")),
+                              Viewer::Listener, false);
          }},
         {"ListenerForm", QStringLiteral("$WRITECGI$|$COOKIE_FROM$|$COOKIE_MAIL$"),
          QStringLiteral("write.cgi|&lt;b&gt; &quot;x&quot;|m@x"),
-         [](const QString& t) { return postForm(t, QStringLiteral("<b> \"x\""), QStringLiteral("m@x"), Viewer::Listener); }},
+         [](const QString& t) {
+             return postForm(t, QStringLiteral("<b> \"x\""), QStringLiteral("m@x"), Viewer::Listener);
+         }},
         {"OwnerForm", QStringLiteral("$WRITECGI$"), QStringLiteral("tavik://write/"),
          [](const QString& t) { return postForm(t, {}, {}, Viewer::Owner); }},
     };
@@ -72,10 +85,14 @@ std::vector<PlaceholderCase> placeholderCases() {
 
 class PlaceholderTest : public testing::TestWithParam<PlaceholderCase> {};
 
-TEST_P(PlaceholderTest, FillsTheTemplate) { EXPECT_EQ(GetParam().build(GetParam().templ), GetParam().expected); }
+TEST_P(PlaceholderTest, FillsTheTemplate) {
+    EXPECT_EQ(GetParam().build(GetParam().templ), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Templates, PlaceholderTest, testing::ValuesIn(placeholderCases()),
-                         [](const testing::TestParamInfo<PlaceholderCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<PlaceholderCase>& param) {
+                             return param.param.name;
+                         });
 
 TEST(PostTimeTextTest, CountsSecondsFrom1970LocalAndTakesZeroForNonNumbers) {
     EXPECT_EQ(postTimeText(QStringLiteral("x")), postTimeText(QStringLiteral("0")));

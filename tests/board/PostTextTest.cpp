@@ -23,7 +23,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The page is UTF-8, so its form posts UTF-8.
                     PostTextCase{"%E3%81%82%E3%81%84", "あい"},
                     // Markup typed by a poster is shown as text, never run in listeners' browsers.
-                    PostTextCase{"%3Cscript%3Ealert(1)%3C%2Fscript%3E", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+                    PostTextCase{"%3Cscript%3Ealert(1)%3C%2Fscript%3E",
+                                 "&lt;script&gt;alert(1)&lt;/script&gt;"},
                     PostTextCase{"%22%27%26", "&quot;&apos;&amp;"},
                     PostTextCase{"%3Cb%3E%0A", "&lt;b&gt;<br>"}, PostTextCase{"100%", "100%"},
                     PostTextCase{"%zz", "%zz"}));

@@ -1,5 +1,5 @@
-#include "board/Designs.h"
 #include "board/TemplateCache.h"
+#include "board/Designs.h"
 #include "core/TextCodec.h"
 #include "support/WriteFile.h"
 
@@ -17,10 +17,13 @@ protected:
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("classic/parts")));
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("modern")));
         // A design of the Shift-JIS era: CP932 text, a subfolder named with a backslash, no FOOT key.
-        test::writeFile(path("classic/classic.dsn"), "HEAD=parts\\head.html\r\nEACH=each.html\r\nFORM=form.html\r\n");
-        test::writeFile(path("classic/parts/head.html"), cp932::encode(QStringLiteral("<h1>$TITLE$ 掲示板</h1>\r\n")));
+        test::writeFile(path("classic/classic.dsn"),
+                        "HEAD=parts\\head.html\r\nEACH=each.html\r\nFORM=form.html\r\n");
+        test::writeFile(path("classic/parts/head.html"),
+                        cp932::encode(QStringLiteral("<h1>$TITLE$ 掲示板</h1>\r\n")));
         test::writeFile(path("modern/modern.dsn"), "head=head.html\nEACH=missing.html\n");
-        test::writeFile(path("modern/head.html"), QStringLiteral("<h1>ようこそ</h1>\n<p>$LINKS$</p>").toUtf8());
+        test::writeFile(path("modern/head.html"),
+                        QStringLiteral("<h1>ようこそ</h1>\n<p>$LINKS$</p>").toUtf8());
     }
 
     QString path(const char* relative) const { return root.filePath(QString::fromUtf8(relative)); }
@@ -56,7 +59,8 @@ TEST_F(TemplateCacheTest, KeepsATextUntilTheDesignChangesAndRetriesAMissingFile)
 
     EXPECT_TRUE(cache.text(Section::Each).isEmpty());
     test::writeFile(path("modern/missing.html"), "<div>$MESSAGE$</div>");
-    EXPECT_EQ(cache.text(Section::Each), QStringLiteral("<div>$MESSAGE$</div>\r\n")) << "missing file tried again";
+    EXPECT_EQ(cache.text(Section::Each), QStringLiteral("<div>$MESSAGE$</div>\r\n"))
+        << "missing file tried again";
 
     cache.selectDesign(path("modern/modern.dsn"));
     EXPECT_EQ(cache.text(Section::Head), QStringLiteral("edited\r\n"));
