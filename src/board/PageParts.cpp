@@ -9,10 +9,6 @@
 namespace velmaru::board {
 namespace {
 
-QString fieldAt(const QStringList& fields, qsizetype index) {
-    return fields.value(index);
-}
-
 // A mail stored before posts were escaped may still hold characters that would end the attribute.
 QString mailHref(const QString& mail) {
     QString href = mail;
@@ -62,23 +58,23 @@ QString postTimeText(const QString& seconds) {
 }
 
 QString postBlock(const QString& eachTemplate, const QStringList& fields, Viewer viewer, bool showId) {
-    const QString number = fieldAt(fields, 0);
-    const QString mail = fieldAt(fields, 2);
+    const QString number = fields.value(0);
+    const QString mail = fields.value(2);
     const QString deleteLink = viewer == Viewer::Owner ? QStringLiteral("<a href=\"tavik://delete/") +
                                                              number + QStringLiteral("/\">削除</a>")
                                                        : QString();
-    const QString idText = showId ? QStringLiteral("ID:") + fieldAt(fields, 5) : QString();
-    QString name = fieldAt(fields, 1);
+    const QString idText = showId ? QStringLiteral("ID:") + fields.value(5) : QString();
+    QString name = fields.value(1);
     if (!mail.isEmpty())
         name = QStringLiteral("<a href=\"") + mailHref(mail) + QStringLiteral("\">") + name +
                QStringLiteral("</a>");
     const QString info =
-        postTimeText(fieldAt(fields, 4)) + QLatin1Char(' ') + idText + QLatin1Char(' ') + deleteLink;
+        postTimeText(fields.value(4)) + QLatin1Char(' ') + idText + QLatin1Char(' ') + deleteLink;
 
     QString block = eachTemplate;
     block.replace(QStringLiteral("$NUM$"), number);
     block.replace(QStringLiteral("$NAME$"), name);
-    block.replace(QStringLiteral("$MESSAGE$"), fieldAt(fields, 3));
+    block.replace(QStringLiteral("$MESSAGE$"), fields.value(3));
     block.replace(QStringLiteral("$INFO$"), info);
     return block;
 }
