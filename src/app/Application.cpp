@@ -142,6 +142,13 @@ void Application::startServices() {
     }
 }
 
+bool Application::setVoiceChatOn(bool on) {
+    if (on)
+        return FVoiceChat->start();
+    FVoiceChat->stop();
+    return true;
+}
+
 bool Application::setJukeboxOn(bool on) {
     if (!on || !FJukebox) {
         FPlayer->setJukebox({}, {});

@@ -53,9 +53,11 @@ public:
     AudioRuntime& runtime() { return *FRuntime; }
     // The internal player; the receiver, the media keys and the jukebox link steer it too.
     InternalPlayer& player() { return *FPlayer; }
-    // Sound other programs send: the voice chat on 127.0.0.1:51460 (switched by the internal page)
-    // and the relay listener, which listens while the window first shows.
-    VoiceChatReceiver& voiceChat() { return *FVoiceChat; }
+    // Sound other programs send: the voice chat on 127.0.0.1:51460 (switched by the internal page;
+    // false when its port cannot be taken) and the relay listener, which listens while the window
+    // first shows.
+    bool setVoiceChatOn(bool on);
+    const VoiceChatReceiver& voiceChat() const { return *FVoiceChat; }
     VoiceChatReceiver& relayListener() { return *FRelayListener; }
     // The jukebox link: a desktop media player chooses the tracks, the internal player plays them.
     // False when it cannot be switched on (no session bus).

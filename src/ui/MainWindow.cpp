@@ -115,14 +115,7 @@ void MainWindow::createPages() {
     FormAdvance = keep(1, std::make_unique<TFormAdvance>(controls, FApp.titles()));
     FormStream = keep(2, std::make_unique<TFormStream>());
     FormInternal = keep(3, std::make_unique<TFormInternal>(controls, FApp.player()));
-    FormInternal->setLinks({[this](bool on) {
-                                VoiceChatReceiver& voiceChat = FApp.voiceChat();
-                                if (!on) {
-                                    voiceChat.stop();
-                                    return true;
-                                }
-                                return voiceChat.start();
-                            },
+    FormInternal->setLinks({[this](bool on) { return FApp.setVoiceChatOn(on); },
                             [this](bool on) { return FApp.setJukeboxOn(on); }, runtime.virtualMix()});
     FormEffect = keep(4, std::make_unique<TFormEffect>(runtime));
     FormSound = keep(5, std::make_unique<TFormSound>(runtime.soundPads()));

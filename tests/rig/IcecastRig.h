@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/StopProcess.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -248,15 +250,7 @@ private:
         return probe.waitForConnected(200);
     }
 
-    void stop() {
-        if (FServer.state() == QProcess::NotRunning)
-            return;
-        FServer.terminate();
-        if (!FServer.waitForFinished(3000)) {
-            FServer.kill();
-            FServer.waitForFinished(3000);
-        }
-    }
+    void stop() { stopProcess(FServer); }
 
     static QList<IcecastMount> mountsOf(const QJsonObject& stats) {
         // One mount comes as an object, several as an array, none as no "source" at all.

@@ -2,6 +2,7 @@
 
 // A D-Bus session bus of the test's own, never the desktop's: a dbus-daemon started for it, with the
 // connections the test opens to it closed before the daemon ends.
+#include "support/StopProcess.h"
 #include "support/WaitUntil.h"
 
 #include <QDBusConnection>
@@ -34,13 +35,7 @@ public:
     ~PrivateSessionBus() {
         for (const QString& name : FConnections)
             QDBusConnection::disconnectFromBus(name);
-        if (FDaemon.state() == QProcess::NotRunning)
-            return;
-        FDaemon.terminate();
-        if (!FDaemon.waitForFinished(3000)) {
-            FDaemon.kill();
-            FDaemon.waitForFinished(3000);
-        }
+        stopProcess(FDaemon);
     }
 
     PrivateSessionBus(const PrivateSessionBus&) = delete;

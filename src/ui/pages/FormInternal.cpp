@@ -10,6 +10,7 @@
 #include "ui/pages/SongListModel.h"
 #include "ui/widgets/MixingChannel.h"
 
+#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -48,6 +49,12 @@ QGroupBox* makeGroup(QWidget* parent, const QString& objectName, const QString& 
     // Qt announces a group inside another by the outer one's title unless it is named itself.
     group->setAccessibleName(caption);
     return group;
+}
+
+// The program's own change of a switch: its handler does not run for it.
+void setDownQuietly(QAbstractButton* button, bool down) {
+    const QSignalBlocker quiet(button);
+    button->setChecked(down);
 }
 
 // Trims in tenths of a dB, negated: the top end is +30 dB.
@@ -248,7 +255,10 @@ void TFormInternal::buildTrims() {
     VirtualMixOn->setText(QStringLiteral("ON"));
     VirtualMixOn->setCheckable(true);
     VirtualMixOn->setAccessibleName(QStringLiteral("バーチャルミックス ON"));
-    connect(VirtualMixOn, &QToolButton::toggled, this, &TFormInternal::VirtualMixOnClick);
+    connect(VirtualMixOn, &QToolButton::toggled, this, [this](bool on) {
+        switchLink(
+            VirtualMixOn, [this](bool down) { return switchVirtualMix(down); }, on);
+    });
     MeterMyself2 = makeMeter(loopback, QStringLiteral("MeterMyself2"), QStringLiteral("Live"), 104);
     MeterMix = makeMeter(loopback, QStringLiteral("MeterMix"), QStringLiteral("Mix"), 144);
 
@@ -281,39 +291,28 @@ void TFormInternal::setLinks(InternalLinks links) {
 }
 
 void TFormInternal::switchLink(QToolButton* button, const std::function<bool(bool)>& link, bool on) {
-    if (link && link(on))
-        return;
-    if (on) {
-        const QSignalBlocker quiet(button);
-        button->setChecked(false);
-    }
+    if (on && !(link && link(true)))
+        setDownQuietly(button, false);
+    else if (!on && link)
+        link(false);
 }
 
-void TFormInternal::VirtualMixOnClick(bool on) {
+bool TFormInternal::switchVirtualMix(bool on) {
     VirtualMix* mix = FLinks.virtualMix;
+    if (!mix)
+        return false;
     if (!on) {
-        if (mix)
-            mix->switchOff();
-        return;
+        mix->switchOff();
+        return true;
     }
-    bool started = false;
-    if (mix) {
-        const std::vector<OutputDevice> devices = mix->devices();
-        const std::optional<std::size_t> row =
-            chooseLoopbackDevice(this, devices, FLoopbackChoice, ctrlHeldAtClick());
-        started = row && mix->switchOn(devices[*row]);
-    }
-    if (!started) {
-        const QSignalBlocker quiet(VirtualMixOn);
-        VirtualMixOn->setChecked(false);
-    }
+    const std::vector<OutputDevice> devices = mix->devices();
+    const std::optional<std::size_t> row =
+        chooseLoopbackDevice(this, devices, FLoopbackChoice, ctrlHeldAtClick());
+    return row && mix->switchOn(devices[*row]);
 }
 
 void TFormInternal::virtualMixDeviceLost(const QString& deviceName) {
-    {
-        const QSignalBlocker quiet(VirtualMixOn);
-        VirtualMixOn->setChecked(false);
-    }
+    setDownQuietly(VirtualMixOn, false);
     // Told without waiting for an answer: the broadcast goes on meanwhile.
     auto* notice =
         new QMessageBox(QMessageBox::Information, QStringLiteral("バーチャルミックス"),
@@ -325,10 +324,8 @@ void TFormInternal::virtualMixDeviceLost(const QString& deviceName) {
 }
 
 void TFormInternal::bindPlayer() {
-    connect(&FPlayer, &InternalPlayer::pauseDownChanged, FPauseButton, [this](bool down) {
-        const QSignalBlocker quiet(FPauseButton);
-        FPauseButton->setChecked(down);
-    });
+    connect(&FPlayer, &InternalPlayer::pauseDownChanged, FPauseButton,
+            [this](bool down) { setDownQuietly(FPauseButton, down); });
     connect(&FPlayer, &InternalPlayer::trackOpened, this, [this] {
         const TTagRecord& tags = FPlayer.StreamTag();
         EditSongData->setText(tags.Name + QStringLiteral(" (") + tags.Artist + QLatin1Char(')'));

@@ -85,7 +85,9 @@ private:
     void showPosition(qint64 position, qint64 length, const QString& timeText);
     void seekTo(int barPosition);
     void ToolOpenClick();
-    void VirtualMixOnClick(bool on);
+    // "VirtualMixOn": the device the choice or the dialog picks; true when the mix switched.
+    bool switchVirtualMix(bool on);
+    // Switches a link; a switch that did not come on goes up again.
     void switchLink(QToolButton* button, const std::function<bool(bool)>& link, bool on);
     void virtualMixDeviceLost(const QString& deviceName);
 

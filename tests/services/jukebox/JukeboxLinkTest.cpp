@@ -3,6 +3,7 @@
 #include "services/jukebox/JukeboxLink.h"
 #include "support/PrivateSessionBus.h"
 #include "support/Signals.h"
+#include "support/StopProcess.h"
 #include "support/WaitUntil.h"
 #include "support/WaveFile.h"
 
@@ -46,13 +47,7 @@ protected:
     }
 
     void TearDown() override {
-        if (mpv.state() == QProcess::NotRunning)
-            return;
-        mpv.terminate();
-        if (!mpv.waitForFinished(3000)) {
-            mpv.kill();
-            mpv.waitForFinished(3000);
-        }
+        test::stopProcess(mpv);
     }
 
     // mpv on the private bus, paused at the first of `files`; idle with no track when there are none.

@@ -3,6 +3,7 @@
 // from the top down to a bound, and a walk whose owner goes away.
 #include "services/titles/X11WindowTitles.h"
 #include "services/titles/MetaSources.h"
+#include "support/StopProcess.h"
 #include "support/WaitUntil.h"
 
 #include <QProcess>
@@ -44,11 +45,7 @@ protected:
 
     void TearDown() override {
         xlib.reset();
-        server.terminate();
-        if (!server.waitForFinished(3000)) {
-            server.kill();
-            server.waitForFinished(3000);
-        }
+        velmaru::test::stopProcess(server);
     }
 
     // A mapped top-level window with that WM_CLASS (instance and class) and title.
