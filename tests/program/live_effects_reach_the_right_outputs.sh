@@ -27,16 +27,30 @@ start_program
 atspi press "push button" 放送開始 || fail "放送開始 cannot be pressed"
 for _ in $(seq 100); do grep -q connected "$folder/server.log" && break; sleep 0.1; done
 grep -q connected "$folder/server.log" || fail "the program did not connect to the stand-in server"
-sleep 3 # the tone as captured
+
+# Waits until the WAV recording holds at least $1 seconds (44.1 kHz, 16-bit stereo), so each step
+# follows the sound actually recorded rather than the wall clock.
+recorded_seconds() {
+  local file size
+  file=$(ls "$folder"/recordings/*.wav 2>/dev/null | head -n 1)
+  size=$(stat -c %s "$file" 2>/dev/null || echo 44)
+  echo $(((size - 44) / (44100 * 4)))
+}
+wait_recorded() {
+  for _ in $(seq 200); do [ "$(recorded_seconds)" -ge "$1" ] && return 0; sleep 0.1; done
+  fail "the recording did not reach $1 s"
+}
+wait_recorded 3 # the tone as captured
 atspi page ライブエフェクト || fail "the live effects page cannot be chosen"
 atspi press "check box" 使用する || fail "使用する cannot be pressed"
 atspi has "check box" 使用する checked || fail "the equalizer did not switch on"
-sleep 1 # the equalized tone as captured
+equalized_from=$(recorded_seconds)
+wait_recorded $((equalized_from + 1)) # the equalized tone as captured
 atspi page ツール || fail "the tool page cannot be chosen"
 atspi press "check box" "オシレータ ON/OFF" || fail "オシレータ ON/OFF cannot be pressed"
 atspi has "check box" "オシレータ ON/OFF" checked || fail "the oscillator did not switch on"
 timeout 2 parec --device=speakers.monitor --rate=44100 --channels=2 --format=s16le --raw >"$folder/speakers.raw"
-sleep 0.5 # the end of the recording, after the oscillator's sound was taken
+wait_recorded $((equalized_from + 4)) # the last 2.5 s of the recording follow the switch
 atspi press "push button" 放送終了 || fail "放送終了 cannot be pressed"
 atspi has "push button" 放送開始 enabled || fail "the broadcast did not end"
 exit_by_menu
