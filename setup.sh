@@ -15,6 +15,9 @@ packages=(
   libminiupnpc-dev libcpp-httplib-dev
   libxcb1-dev libx11-dev dbus mpv mpv-mpris
   pulseaudio pulseaudio-utils icecast2 xvfb xauth x11-utils xdotool
+  # A real UPnP gateway for the board's port-mapping tests, run in a network namespace of their own;
+  # installed without questions, the package neither enables nor starts its service.
+  miniupnpd nftables
   python3-pyatspi at-spi2-core
   fonts-noto-cjk
 )
