@@ -1,0 +1,116 @@
+#include "board/GatewayDescription.h"
+
+#include <QXmlStreamReader>
+
+#include <array>
+#include <vector>
+
+namespace velmaru::board {
+
+namespace {
+
+// Gateways nest three deep (gateway, WAN device, WAN connection device); deeper devices are not read.
+constexpr int kMaxDeviceDepth = 8;
+
+constexpr std::array kWanConnectionTypes = {
+    QLatin1StringView("urn:schemas-upnp-org:service:WANIPConnection:1"),
+    QLatin1StringView("urn:schemas-upnp-org:service:WANPPPConnection:1"),
+};
+
+struct ServiceEntry {
+    QString type;
+    QString controlUrl;
+};
+
+struct Device {
+    std::vector<ServiceEntry> services;
+    std::vector<Device> children;
+};
+
+// Element names are compared by their local part: descriptions carry the device namespace as the
+// default one, but some gateways prefix it.
+ServiceEntry readService(QXmlStreamReader& xml) {
+    ServiceEntry service;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"serviceType")
+            service.type = xml.readElementText().trimmed();
+        else if (xml.name() == u"controlURL")
+            service.controlUrl = xml.readElementText().trimmed();
+        else
+            xml.skipCurrentElement();
+    }
+    return service;
+}
+
+// Calls `readItem` for every child element named `itemName` of the current list element.
+template <typename ReadItem> void readList(QXmlStreamReader& xml, QStringView itemName, ReadItem readItem) {
+    while (xml.readNextStartElement()) {
+        if (xml.name() == itemName)
+            readItem();
+        else
+            xml.skipCurrentElement();
+    }
+}
+
+Device readDevice(QXmlStreamReader& xml, int depth) {
+    Device device;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"serviceList")
+            readList(xml, u"service", [&] { device.services.push_back(readService(xml)); });
+        else if (xml.name() == u"deviceList" && depth < kMaxDeviceDepth)
+            readList(xml, u"device", [&] { device.children.push_back(readDevice(xml, depth + 1)); });
+        else
+            xml.skipCurrentElement();
+    }
+    return device;
+}
+
+bool isWanConnection(const QString& serviceType) {
+    for (const auto type : kWanConnectionTypes) {
+        if (serviceType.compare(type, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+const ServiceEntry* firstWanConnection(const Device& device) {
+    for (const Device& child : device.children) {
+        if (const ServiceEntry* found = firstWanConnection(child))
+            return found;
+    }
+    for (const ServiceEntry& service : device.services) {
+        if (isWanConnection(service.type))
+            return &service;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<WanConnectionService> findWanConnectionService(const QByteArray& description,
+                                                             const QUrl& descriptionUrl) {
+    if (description.size() > kMaxGatewayDescription)
+        return std::nullopt;
+    QXmlStreamReader xml(description);
+    if (!xml.readNextStartElement() || xml.name() != u"root")
+        return std::nullopt;
+    QString urlBase;
+    std::optional<Device> root;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"URLBase")
+            urlBase = xml.readElementText().trimmed();
+        else if (xml.name() == u"device" && !root)
+            root = readDevice(xml, 0);
+        else
+            xml.skipCurrentElement();
+    }
+    if (xml.hasError() || !root)
+        return std::nullopt;
+    const ServiceEntry* service = firstWanConnection(*root);
+    if (!service)
+        return std::nullopt;
+    const QUrl base = urlBase.isEmpty() ? descriptionUrl : QUrl(urlBase);
+    return WanConnectionService{service->type, base.resolved(QUrl(service->controlUrl))};
+}
+
+} // namespace velmaru::board
