@@ -12,9 +12,10 @@ namespace {
 // Gateways nest three deep (gateway, WAN device, WAN connection device); deeper devices are not read.
 constexpr int kMaxDeviceDepth = 8;
 
+// The service types without their version.
 constexpr std::array kWanConnectionTypes = {
-    QLatin1StringView("urn:schemas-upnp-org:service:WANIPConnection:1"),
-    QLatin1StringView("urn:schemas-upnp-org:service:WANPPPConnection:1"),
+    QLatin1StringView("urn:schemas-upnp-org:service:WANIPConnection:"),
+    QLatin1StringView("urn:schemas-upnp-org:service:WANPPPConnection:"),
 };
 
 struct ServiceEntry {
@@ -65,10 +66,15 @@ Device readDevice(QXmlStreamReader& xml, int depth) {
     return device;
 }
 
+// Version 1 or a later one: a later version keeps every action of version 1, and routers that offer
+// the second version (miniupnpd's default) describe only that one.
 bool isWanConnection(const QString& serviceType) {
     for (const auto type : kWanConnectionTypes) {
-        if (serviceType.compare(type, Qt::CaseInsensitive) == 0)
-            return true;
+        if (serviceType.startsWith(type, Qt::CaseInsensitive)) {
+            bool isNumber = false;
+            const int version = QStringView(serviceType).mid(type.size()).toInt(&isNumber);
+            return isNumber && version >= 1;
+        }
     }
     return false;
 }

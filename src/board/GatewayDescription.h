@@ -17,11 +17,11 @@ struct WanConnectionService {
     QUrl controlUrl;     // absolute: resolved against the description's URLBase or its own address
 };
 
-// The first WAN connection service ("WANIPConnection:1" or "WANPPPConnection:1", compared without
-// regard to case) in a gateway's root description. Each device's child devices are searched, depth
-// first and in document order, before its own services, so a service on the WAN connection device
-// wins over a service of the same type higher up. Nothing when there is none or the description is
-// not well-formed or too long.
+// The first WAN connection service ("WANIPConnection" or "WANPPPConnection", version 1 or later,
+// compared without regard to case) in a gateway's root description. Each device's child devices are searched,
+// depth first and in document order, before its own services, so a service on the WAN connection device wins
+// over a service of the same type higher up. Nothing when there is none or the description is not well-formed
+// or too long.
 std::optional<WanConnectionService> findWanConnectionService(const QByteArray& description,
                                                              const QUrl& descriptionUrl);
 

@@ -89,10 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "http://10.0.0.1:80/upnp/ctl/IPConn"},
         DescriptionCase{"AbsoluteControlUrlKept", typicalGateway(service(kIp, "http://10.0.0.2:49000/c")),
                         kIp, "http://10.0.0.2:49000/c"},
-        // Only the first versions of the two services are accepted.
-        DescriptionCase{"SecondVersionNotAccepted",
+        // A later version keeps the actions of the first.
+        DescriptionCase{"SecondVersionAccepted",
                         typicalGateway(service("urn:schemas-upnp-org:service:WANIPConnection:2", "/c")),
+                        "urn:schemas-upnp-org:service:WANIPConnection:2", "http://192.168.1.1:5000/c"},
+        DescriptionCase{"VersionMissing",
+                        typicalGateway(service("urn:schemas-upnp-org:service:WANIPConnection:", "/c")),
                         nullptr, nullptr},
+        DescriptionCase{"VersionZero",
+                        typicalGateway(service("urn:schemas-upnp-org:service:WANIPConnection:0", "/c")),
+                        nullptr, nullptr},
+        DescriptionCase{
+            "OtherServiceWithSimilarName",
+            typicalGateway(service("urn:schemas-upnp-org:service:WANIPv6FirewallControl:1", "/c")), nullptr,
+            nullptr},
         DescriptionCase{"NoConnectionService", typicalGateway(service(kLayer3, "/c")), nullptr, nullptr},
         DescriptionCase{"NotWellFormed", typicalGateway(service(kIp, "/c")).substr(0, 300), nullptr, nullptr},
         DescriptionCase{"NotADescription", "<html><body>router login</body></html>", nullptr, nullptr},
