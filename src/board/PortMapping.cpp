@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSearchRound{1000};
 // The multicast hops of a search, as the UPnP device architecture advises.
 constexpr unsigned char kSearchTtl = 2;
+// Home routers take mappings over IPv4.
+constexpr int kSearchOverIpv6 = 0;
 constexpr int kHttpOk = 200;
 
 using DeviceList = std::unique_ptr<UPNPDev, decltype(&freeUPNPDevlist)>;
@@ -72,7 +74,7 @@ bool PortMapping::findGateway(std::stop_token stop) {
         int error = UPNPDISCOVER_SUCCESS;
         const DeviceList devices(upnpDiscoverDevice(kGatewayDeviceType,
                                                     static_cast<int>(kSearchRound.count()), nullptr, nullptr,
-                                                    UPNP_LOCAL_PORT_ANY, 0, kSearchTtl, &error),
+                                                    UPNP_LOCAL_PORT_ANY, kSearchOverIpv6, kSearchTtl, &error),
                                  &freeUPNPDevlist);
         if (devices) {
             service_ = firstServiceOf(devices.get());
