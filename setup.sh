@@ -17,6 +17,7 @@ packages=(
   pulseaudio pulseaudio-utils icecast2 xvfb xauth x11-utils xdotool
   python3-pyatspi at-spi2-core
   fonts-noto-cjk
+  qt6-webengine-dev qt6-webchannel-dev chromium
 )
 
 as_root() {
