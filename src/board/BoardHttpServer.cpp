@@ -155,13 +155,18 @@ bool BoardHttpServer::start(quint16 port, HttpHandler handler, const HttpServerL
 
 MHD_Daemon* BoardHttpServer::startDaemon(quint16 port, unsigned family, const HttpServerLimits& limits) {
     const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG | family;
-    return MHD_start_daemon(
-        flags, port, nullptr, nullptr, &Callbacks::handle, this, MHD_OPTION_THREAD_POOL_SIZE, limits.threads,
+    // One option and its values a line; the logger comes first, so that it hears about the others too.
+    // clang-format off
+    return MHD_start_daemon(flags, port, nullptr, nullptr, &Callbacks::handle, this,
+        MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, this,
+        MHD_OPTION_THREAD_POOL_SIZE, limits.threads,
         MHD_OPTION_CONNECTION_LIMIT, connectionLimitWithin(limits.connections),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned>(limits.idleTimeout.count()), MHD_OPTION_URI_LOG_CALLBACK,
-        &Callbacks::beginRequest, this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::endRequest, nullptr,
-        MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, this, MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits.idleTimeout.count()),
+        MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::beginRequest, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::endRequest, nullptr,
+        MHD_OPTION_END);
+    // clang-format on
 }
 
 void BoardHttpServer::stop() {

@@ -77,9 +77,12 @@ TEST_F(BoardHttpServerTest, RawRequestPartsReachTheHandlerOverIPv4AndIPv6) {
         EXPECT_EQ(reply.headers("Set-Cookie"),
                   (QList<QByteArray>{"From=%E5%90%8D; Path=/", "Mail=%7F; Path=/"}));
 
-        // The same connection carries the next request, whatever its method.
-        ASSERT_TRUE(client.send(getRequest("/?100")));
-        EXPECT_EQ(client.readReply().status, 201);
+        // The same connection carries the next request, whatever its method; an HTTP/1.0 client that
+        // asks to keep it is told so.
+        ASSERT_TRUE(client.send("GET /?100 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+        const HttpReplySeen second = client.readReply();
+        EXPECT_EQ(second.status, 201);
+        EXPECT_EQ(second.headers("Connection").value(0).toLower(), QByteArray("keep-alive"));
 
         const std::vector<HttpRequest> got = seen();
         ASSERT_EQ(got.size(), 2u);
