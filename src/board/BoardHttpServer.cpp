@@ -109,7 +109,7 @@ struct BoardHttpServer::Callbacks {
 
     static void endRequest(void* /*cls*/, MHD_Connection* /*connection*/, void** context,
                            MHD_RequestTerminationCode /*why*/) {
-        std::unique_ptr<PendingRequest>(static_cast<PendingRequest*>(*context));
+        const std::unique_ptr<PendingRequest> finished(static_cast<PendingRequest*>(*context));
         *context = nullptr;
     }
 

@@ -13,9 +13,10 @@ namespace velmaru::board {
 
 // What the board's server lets its clients take.
 struct HttpServerLimits {
+    // Four served the most pages on two cores (bench/board_bench).
     unsigned threads = 4;
-    // Lowered to half the process's open-file limit, so that listeners can never take the files
-    // and sockets of the broadcast itself.
+    // Shared out among the threads. Lowered to half the process's open-file limit, so that listeners can
+    // never take the files and sockets of the broadcast itself.
     unsigned connections = 2048;
     // Request line and headers of one connection; a client that sends more gets 431 or 414.
     std::size_t connectionMemory = 32 * 1024;
@@ -28,9 +29,10 @@ struct HttpServerLimits {
 //
 // Connections are polled with epoll by a small fixed pool of threads, which also run the handler: a
 // thousand idle connections, or clients that drip their headers a byte at a time, cost a socket and
-// their memory each, never a thread. Such a client is cut after the idle time; one that keeps
-// dripping inside it keeps its socket until the connection limit is reached, beyond which new
-// connections are refused. No limit per address: listeners behind one router share theirs.
+// at most their header memory each, never a thread. A silent client is cut after the idle time; one
+// that keeps dripping inside it keeps its socket, so the connection limit is what bounds them all:
+// beyond it new connections wait in the system's listening queue, whose length is bounded, until
+// one closes. No limit per address: listeners behind one router share theirs.
 //
 // The handler runs on the pool's threads, several at a time: it must be thread-safe. stop() waits
 // for the handlers that are running, so a handler must never wait for the thread that calls stop().
