@@ -12,7 +12,7 @@ packages=(
   libpulse-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libmp3lame-dev lame vorbis-tools opus-tools ffmpeg
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev libcrypt-dev libfftw3-dev
-  libminiupnpc-dev libcpp-httplib-dev
+  libminiupnpc-dev libmicrohttpd-dev
   libxcb1-dev libx11-dev dbus mpv mpv-mpris
   pulseaudio pulseaudio-utils icecast2 xvfb xauth x11-utils xdotool
   # A real UPnP gateway for the board's port-mapping tests, run in a network namespace of their own;
@@ -20,6 +20,7 @@ packages=(
   miniupnpd nftables
   python3-pyatspi at-spi2-core
   fonts-noto-cjk
+  qt6-webengine-dev qt6-webchannel-dev chromium
 )
 
 as_root() {

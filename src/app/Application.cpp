@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "audio/AudioRuntime.h"
+#include "board/InstantBoard.h"
 #include "core/IniFile.h"
 #include "core/MessageCatalogue.h"
 #include "core/MovingProcess.h"
@@ -9,6 +10,7 @@
 #include "core/SettingsFile.h"
 #include "player/InternalPlayer.h"
 #include "player/MprisPlayer.h"
+#include "services/HttpGet.h"
 #include "services/control/ReceiverServer.h"
 #include "services/jukebox/JukeboxLink.h"
 #include "services/listeners/ListenerMonitor.h"
@@ -51,6 +53,7 @@ Application::Application(const QString& programFolder) {
 
 Application::~Application() {
     shutdown();
+    FBoard.reset();
     FRelayListener.reset();
     FVoiceChat.reset();
     FReceiver.reset();
@@ -179,6 +182,28 @@ void Application::endOfflineMode() {
     FOfflineMode.reset();
 }
 
+board::InstantBoard& Application::openBoard() {
+    if (!FBoard) {
+        FBoard = std::make_unique<board::InstantBoard>(
+            ProgramFolder::path(), [](const QByteArray& target, const CancelToken& cancel) -> std::optional<QByteArray> {
+                const QString host = ServiceConfig::current().MakerWebHost;
+                if (ServiceConfig::isPlaceholder(host))
+                    return std::nullopt;
+                HttpGetRequest request;
+                request.url = serviceUrl(host, target);
+                request.cancel = cancel;
+                request.maxBody = 64 * 1024;
+                const HttpGetReply reply = httpGet(request);
+                return reply.ok ? std::optional<QByteArray>(reply.body) : std::nullopt;
+            });
+    }
+    return *FBoard;
+}
+
+void Application::closeBoard() {
+    FBoard.reset();
+}
+
 void Application::beginShutdown() {
     FSession->close();
     FRuntime->beginShutdown();
@@ -188,6 +213,7 @@ void Application::shutdown() {
     if (FShutDown)
         return;
     FShutDown = true;
+    closeBoard();
     FTitleFollower->stop();
     // The offline mode plays through the runtime's output device, the player through its mixer.
     endOfflineMode();

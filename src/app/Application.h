@@ -25,6 +25,9 @@ class TListenerMonitor;
 class VersionChecker;
 class VoiceChatReceiver;
 struct SaveResult;
+namespace board {
+class InstantBoard;
+}
 
 // The program without its windows: the program folder and its files, the message catalogue, the
 // settings as loaded, the sound machinery, the internal player, the broadcast session and the
@@ -72,6 +75,13 @@ public:
     OfflineMode* offlineMode() const { return FOfflineMode.get(); }
     const QList<TServerAndPort>& serverList() const { return FServerList; }
 
+    // The listeners' board, from "インスタント掲示板" to "BBSクローズ": opening makes it (its server
+    // listens at once) or hands back the open one; closing saves "bbs.ini", removes the router's port
+    // mapping and stops the server. The next opening starts with an empty log.
+    board::InstantBoard& openBoard();
+    board::InstantBoard* instantBoard() const { return FBoard.get(); }
+    void closeBoard();
+
     // "settings.ini" as loaded, with what changed since outside the pages (answers to the version
     // notice, the font).
     Settings& settings() { return FSettings; }
@@ -118,6 +128,7 @@ private:
     std::unique_ptr<ReceiverServer> FReceiver;
     std::unique_ptr<VoiceChatReceiver> FVoiceChat;
     std::unique_ptr<VoiceChatReceiver> FRelayListener;
+    std::unique_ptr<board::InstantBoard> FBoard;
 };
 
 } // namespace velmaru

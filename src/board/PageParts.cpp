@@ -18,6 +18,19 @@ QString mailHref(const QString& mail) {
     return QStringLiteral("mailto:") + href;
 }
 
+// The locale's long time format without its time zone ("t"), quoted text kept as it is.
+QString timeFormatWithoutZone(const QLocale& locale) {
+    QString format;
+    bool quoted = false;
+    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            format += c;
+    }
+    return format.trimmed();
+}
+
 } // namespace
 
 QString pageLinks(int postCount) {
@@ -51,10 +64,15 @@ QString pageHead(const QString& headTemplate, const QString& title, int postCoun
 }
 
 QString postTimeText(const QString& seconds) {
-    const QDateTime time = QDateTime(QDate(1970, 1, 1), QTime(0, 0)).addSecs(seconds.toLongLong());
-    const QLocale locale = QLocale::system();
+    // The stored seconds count wall-clock time, without zone or daylight saving, so they are added as
+    // UTC and shown without a zone: that keeps the wall-clock fields across a change of daylight
+    // saving, and spares asking the system's zone for every post (glibc checks its zone file each
+    // time, which made up most of a page's cost).
+    const QDateTime time = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC).addSecs(seconds.toLongLong());
+    static const QLocale locale = QLocale::system();
+    static const QString timeFormat = timeFormatWithoutZone(locale);
     return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(time.time(), QLocale::LongFormat);
+           locale.toString(time.time(), timeFormat);
 }
 
 QString postBlock(const QString& eachTemplate, const QStringList& fields, Viewer viewer, bool showId) {

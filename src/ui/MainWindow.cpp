@@ -11,6 +11,7 @@
 #include "services/listeners/ListenerMonitor.h"
 #include "services/titles/TitleFollower.h"
 #include "services/voicechat/VoiceChatReceiver.h"
+#include "ui/board/DialogInstantBBS.h"
 #include "ui/dialogs/DialogACMMP3.h"
 #include "ui/dialogs/DialogController.h"
 #include "ui/dialogs/DialogDataFlow.h"
@@ -356,6 +357,7 @@ void MainWindow::FormClose() {
             page->hide();
 
         saveSettings();
+        BBSClose();
         // No periodic work of the window may reach what the application stops below.
         for (QTimer* timer : {FQueueMeterTimer, FListenAddressTimer}) {
             if (timer)

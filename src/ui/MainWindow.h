@@ -38,6 +38,7 @@ class TDialogOffline;
 class TDialogJam;
 class TDialogReconnect;
 class TFormAdvance;
+class TDialogInstantBBS;
 class TFormEffect;
 class TFormGeneral;
 class TFormGraph;
@@ -165,6 +166,9 @@ private:
     void bindCompanions();
     void showNewVersion(const NewVersion& newer);
     void showAuthorMessage();
+    // The listeners' board: its window exists from the first "インスタント掲示板" to "BBSクローズ".
+    void BBSOpen();
+    void BBSClose();
     void ChangeFont(const QFont& font);
     static QFont fontFromRecord(const FontRecord& record);
     static FontRecord recordFromFont(const QFont& font);
@@ -198,6 +202,7 @@ private:
     std::unique_ptr<TDialogACMMP3> DialogACMMP3;
     std::unique_ptr<TDialogReconnect> DialogReconnect;
     std::unique_ptr<TDialogOffline> DialogOffline;
+    std::unique_ptr<TDialogInstantBBS> DialogInstantBBS;
 
     // Controls (owned by the window through Qt parents); design names in quotes.
     QTimer* FQueueMeterTimer = nullptr;    // "Timer2"

@@ -1,13 +1,17 @@
-// The main window's small companions: the version check, the tweet button and the note to the
-// author.
+// The main window's small companions: the version check, the tweet button, the note to the author
+// and the listeners' board.
 #include "ui/MainWindow.h"
 
 #include "app/Application.h"
+#include "audio/AudioRuntime.h"
+#include "board/InstantBoard.h"
 #include "core/MessageCatalogue.h"
 #include "services/listeners/ListenerMonitor.h"
 #include "services/maker/TweetComposer.h"
 #include "services/maker/VersionChecker.h"
+#include "ui/board/DialogInstantBBS.h"
 #include "ui/dialogs/DialogSendMsg.h"
+#include "ui/pages/FormAdvance.h"
 #include "ui/pages/FormGeneral.h"
 
 #include <QDesktopServices>
@@ -26,6 +30,25 @@ void MainWindow::bindCompanions() {
     connect(checker, &VersionChecker::upToDate, this,
             [this] { FAskButtons(message(u"MSG_NOTIFY"), message(u"MSG_NOTNEW"), QMessageBox::Ok); });
     connect(FormGeneral, &TFormGeneral::tweetRequested, this, &MainWindow::TwitterBtnClick);
+    connect(FormAdvance, &TFormAdvance::boardRequested, this, &MainWindow::BBSOpen);
+}
+
+void MainWindow::BBSOpen() {
+    if (!DialogInstantBBS) {
+        DialogInstantBBS = std::make_unique<TDialogInstantBBS>(
+            FApp.openBoard(), [this](const QString& path) { FApp.runtime().soundPads().playNotice(path); }, this);
+        // Queued: the window that asks is freed by the request.
+        connect(DialogInstantBBS.get(), &TDialogInstantBBS::closeRequested, this, &MainWindow::BBSClose,
+                Qt::QueuedConnection);
+    }
+    DialogInstantBBS->show();
+    DialogInstantBBS->raise();
+}
+
+void MainWindow::BBSClose() {
+    // The window first, as it shows the board; then the board itself.
+    DialogInstantBBS.reset();
+    FApp.closeBoard();
 }
 
 void MainWindow::checkVersion(bool reportUpToDate) {

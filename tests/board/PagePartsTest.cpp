@@ -1,6 +1,8 @@
 #include "board/PageParts.h"
 #include "board/LogLine.h"
+#include "support/ScopedEnvironment.h"
 
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,21 @@ TEST(PostTimeTextTest, CountsSecondsFrom1970LocalAndTakesZeroForNonNumbers) {
     EXPECT_EQ(postTimeText(QStringLiteral("x")), postTimeText(QStringLiteral("0")));
     EXPECT_NE(postTimeText(QStringLiteral("86400")), postTimeText(QStringLiteral("0")));
     EXPECT_TRUE(postTimeText(QStringLiteral("-60")).contains(QStringLiteral("23:59")));
+}
+
+TEST(PostTimeTextTest, SummerTimeNeitherShiftsTheWallClockNorNamesAZone) {
+    QString text;
+    {
+        const test::ScopedEnvironment zone("TZ", QByteArray("America/New_York"));
+        tzset();
+        // 1970-07-01 12:00 in the stored wall-clock seconds.
+        text = postTimeText(QString::number(181 * 86400 + 12 * 3600));
+    }
+    tzset();
+    EXPECT_TRUE(text.contains(QLocale::system().toString(QTime(12, 0), QLocale::ShortFormat)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("EST")) || text.contains(QStringLiteral("EDT")))
+        << text.toStdString();
 }
 
 TEST(LogLineTest, SplitsKeepingInnerEmptyFieldsAndDroppingTheFinalOne) {

@@ -32,19 +32,33 @@ void SoundPads::unload(Pad& pad) {
 
 bool SoundPads::load(int number, const QString& path) {
     Pad* pad = padAt(number);
-    if (!pad)
-        return false;
-    unload(*pad);
+    return pad && loadInto(*pad, path);
+}
+
+bool SoundPads::loadInto(Pad& pad, const QString& path) {
+    unload(pad);
     if (!FServer || path.isEmpty())
         return false;
     std::unique_ptr<FileStream> file = FileStream::open(path.toUtf8().toStdString());
     if (!file)
         return false;
-    auto source = std::make_shared<PadSource>(std::move(file), pad->gain);
-    pad->output = FServer->openPlayback(source);
-    if (!pad->output)
+    auto source = std::make_shared<PadSource>(std::move(file), pad.gain);
+    pad.output = FServer->openPlayback(source);
+    if (!pad.output)
         return false;
-    pad->source = std::move(source);
+    pad.source = std::move(source);
+    return true;
+}
+
+bool SoundPads::playNotice(const QString& path) {
+    Pad& notice = FPads.back();
+    if (path != FNoticePath || !notice.source) {
+        FNoticePath = path;
+        notice.gain = 1.0f;
+        if (!loadInto(notice, path))
+            return false;
+    }
+    notice.output->cutOver([&source = *notice.source] { source.play(); });
     return true;
 }
 

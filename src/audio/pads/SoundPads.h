@@ -2,6 +2,8 @@
 
 #include "audio/pads/PadPlayer.h"
 
+#include <QString>
+
 #include <array>
 #include <memory>
 
@@ -29,6 +31,10 @@ public:
     void stop(int pad) override;
     void setVolume(int pad, double volume) override;
 
+    // The board's new-post sound, on a pad of its own that no pad number reaches; the file is loaded
+    // again only when it changes. False when it cannot be played.
+    bool playNotice(const QString& path);
+
     bool loaded(int pad) const;
     bool playing(int pad) const;
     // Closes every pad and lets go of the server, which is about to go: later calls do nothing.
@@ -44,9 +50,12 @@ private:
     Pad* padAt(int pad);
     const Pad* padAt(int pad) const;
     static void unload(Pad& pad);
+    bool loadInto(Pad& pad, const QString& path);
 
     const SoundServer* FServer;
-    std::array<Pad, PadCount> FPads;
+    // The pads 1 to PadCount, then the notice's.
+    std::array<Pad, PadCount + 1> FPads;
+    QString FNoticePath;
 };
 
 } // namespace velmaru

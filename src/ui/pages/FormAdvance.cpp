@@ -63,8 +63,9 @@ TFormAdvance::TFormAdvance(MixerControls& controls, TitleFollower& titles, QWidg
     buildAutoConnect();
     buildMixing();
     buildMetadata();
-    placeControl(new QPushButton(QStringLiteral("インスタント掲示板"), this), QStringLiteral("BitBBS"),
-                 QRect(4, 343, 216, 30));
+    auto* boardButton = placeControl(new QPushButton(QStringLiteral("インスタント掲示板"), this),
+                                     QStringLiteral("BitBBS"), QRect(4, 343, 216, 30));
+    connect(boardButton, &QPushButton::clicked, this, &TFormAdvance::boardRequested);
     connect(SpeedLiveMute, &QToolButton::toggled, this, &TFormAdvance::liveMuteToggled);
 }
 

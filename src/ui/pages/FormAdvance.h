@@ -55,6 +55,8 @@ Q_SIGNALS:
     void liveMuteToggled(bool down);
     // "手動更新": the title should go to the server now.
     void sendMetaRequested();
+    // "インスタント掲示板": the listeners' board should open (or show again).
+    void boardRequested();
 
 private:
     void buildAutoConnect();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace velmaru {
+
+class OwnerViewFactory;
+
+// The owner-view plugin beside the executable, loaded at the first call and kept for the rest of the
+// run. None when it is missing or cannot be loaded; `error` then says why.
+OwnerViewFactory* ownerViewFactory(QString* error);
+
+} // namespace velmaru
