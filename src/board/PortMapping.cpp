@@ -67,10 +67,10 @@ ServiceAddress addressOf(const WanConnectionService& service) {
 
 } // namespace
 
-bool PortMapping::findGateway(std::stop_token stop) {
+bool PortMapping::findGateway(const CancelToken& cancel) {
     service_.reset();
     const auto deadline = Clock::now() + kSearchBound;
-    while (!stop.stop_requested() && Clock::now() + kSearchRound <= deadline) {
+    while (!cancel.cancelled() && Clock::now() + kSearchRound <= deadline) {
         int error = UPNPDISCOVER_SUCCESS;
         const DeviceList devices(upnpDiscoverDevice(kGatewayDeviceType,
                                                     static_cast<int>(kSearchRound.count()), nullptr, nullptr,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "board/GatewayDescription.h"
+#include "core/CancelToken.h"
 
 #include <QString>
 
 #include <chrono>
 #include <optional>
-#include <stop_token>
 
 namespace velmaru::board {
 
@@ -37,8 +37,8 @@ public:
     // Searches the local network for a gateway and takes the first WAN connection service of the
     // gateways that answer (see findWanConnectionService), dropping the one held before. Returns about a
     // second after a gateway has answered, after kSearchBound when none does, at once when this PC
-    // cannot send the search, and within a second of a stop request. Whether a service was found.
-    bool findGateway(std::stop_token stop = {});
+    // cannot send the search, and within a second of a cancel. Whether a service was found.
+    bool findGateway(const CancelToken& cancel = CancelToken());
 
     const std::optional<WanConnectionService>& service() const { return service_; }
 

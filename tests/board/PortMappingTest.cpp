@@ -177,16 +177,16 @@ INSTANTIATE_TEST_SUITE_P(Routers, GatewaySearchTest,
                                          RouterCase{GatewayRig::Router::SecondVersion,
                                                     "urn:schemas-upnp-org:service:WANIPConnection:2"}));
 
-class StoppedSearchTest : public RigTest {};
+class CancelledSearchTest : public RigTest {};
 
-TEST_F(StoppedSearchTest, AsksNoOne) {
+TEST_F(CancelledSearchTest, AsksNoOne) {
     startRig(GatewayRig::Router::FirstVersion);
     if (IsSkipped() || HasFatalFailure())
         return;
-    std::stop_source stop;
-    stop.request_stop();
+    CancelToken cancel;
+    cancel.cancel();
     PortMapping mapping;
-    EXPECT_FALSE(mapping.findGateway(stop.get_token()));
+    EXPECT_FALSE(mapping.findGateway(cancel));
     EXPECT_FALSE(mapping.service().has_value());
 
     // A search after it is the first the router sees.
