@@ -1,0 +1,73 @@
+#include "board/BoardFixture.h"
+#include "board/LogFile.h"
+
+#include <QDir>
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace velmaru::board {
+namespace {
+
+using BoardConcurrencyTest = BoardFixture;
+
+TEST_F(BoardConcurrencyTest, PostsFromManyThreadsGetConsecutiveNumbersAndTheSavedFileEqualsTheLog) {
+    constexpr int kThreads = 8;
+    constexpr int kPostsEach = 25;
+    board->reset(QStringLiteral("T"));
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([this, t] {
+            for (int i = 0; i < kPostsEach; ++i) {
+                HttpRequest request;
+                request.path = "/write.cgi";
+                request.body = "FROM=t" + QByteArray::number(t) + "&MESSAGE=" + QByteArray::number(i);
+                request.remoteAddress = QStringLiteral("127.0.0.1");
+                (void)board->answer(request);
+                (void)board->answer(HttpRequest{});
+            }
+        });
+    }
+    for (std::thread& poster : posters)
+        poster.join();
+
+    const QStringList lines = board->lines();
+    ASSERT_EQ(lines.size(), 1 + kThreads * kPostsEach);
+    std::set<QString> messages;
+    for (qsizetype index = 1; index < lines.size(); ++index) {
+        const QStringList fields = lines[index].split(QLatin1Char('\t'));
+        EXPECT_EQ(fields.value(0), QString::number(index));
+        messages.insert(fields.value(1) + QLatin1Char('/') + fields.value(3));
+    }
+    EXPECT_EQ(messages.size(), static_cast<std::size_t>(kThreads * kPostsEach));
+
+    const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const std::optional<LoadedLog> saved = loadLogFile(QDir(logFolder()).filePath(logs.first()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->lines, lines);
+}
+
+TEST_F(BoardConcurrencyTest, NewPostListenerRunsAfterTheLockIsReleased) {
+    board->reset(QStringLiteral("T"));
+    QString heard;
+    bool otherThreadRead = false;
+    bool lineWasStored = false;
+    board->setNewPostListener([&](const QString& line) {
+        heard = line;
+        // Another thread reads the board while the listener runs: it would wait for ever if the
+        // listener were called under the lock.
+        std::future<QStringList> reader = std::async(std::launch::async, [this] { return board->lines(); });
+        otherThreadRead = reader.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+        lineWasStored = board->lines().last() == line;
+    });
+    ASSERT_EQ(post("FROM=a&MESSAGE=m").body, "finished");
+    EXPECT_TRUE(otherThreadRead);
+    EXPECT_TRUE(lineWasStored);
+    EXPECT_EQ(heard, board->lines().last());
+}
+
+} // namespace
+} // namespace velmaru::board
