@@ -3,7 +3,6 @@
 #include "core/ControlSpans.h"
 #include "core/FormEncoding.h"
 #include "core/Levels.h"
-#include "core/ProgramFolder.h"
 #include "core/ServiceConfig.h"
 
 #include <limits>
@@ -12,30 +11,9 @@
 namespace velmaru {
 namespace {
 
-// How a value the program holds is kept in the file. `read` gets the fallback in the program's
-// units and answers in them too.
-template <typename Value> struct Conversion {
-    Value (*read)(const IniFile& ini, const QString& section, const QString& key, const Value& fallback);
-    void (*write)(IniFile& ini, const QString& section, const QString& key, const Value& value);
-};
-
-const Conversion<QString> text{
-    [](const IniFile& ini, const QString& s, const QString& k, const QString& fallback) {
-        return ini.readString(s, k, fallback);
-    },
-    [](IniFile& ini, const QString& s, const QString& k, const QString& v) { ini.writeString(s, k, v); }};
-
-const Conversion<int> integer{
-    [](const IniFile& ini, const QString& s, const QString& k, const int& fallback) {
-        return ini.readInteger(s, k, fallback);
-    },
-    [](IniFile& ini, const QString& s, const QString& k, const int& v) { ini.writeInteger(s, k, v); }};
-
-const Conversion<bool> flag{
-    [](const IniFile& ini, const QString& s, const QString& k, const bool& fallback) {
-        return ini.readBool(s, k, fallback);
-    },
-    [](IniFile& ini, const QString& s, const QString& k, const bool& v) { ini.writeBool(s, k, v); }};
+using conversions::flag;
+using conversions::integer;
+using conversions::text;
 
 // The smallest int has no negative; it stands for the far end like the largest.
 int negate(int v) {
@@ -117,27 +95,8 @@ template <typename Area, typename Value> auto field(Area Settings::*area, Value 
     };
 }
 
-template <typename Value, typename Access, typename Fallback>
-SettingKey setting(const char* section, const char* key, Access access, const Conversion<Value>& conversion,
-                   Fallback fallback, Span span = {}) {
-    SettingKey row{QString::fromLatin1(section), QString::fromLatin1(key), {}, {}};
-    row.load = [section = row.section, key = row.key, access, conversion, fallback,
-                span](const IniFile& ini, Settings& settings) {
-        Value initial;
-        if constexpr (std::is_invocable_v<Fallback>)
-            initial = fallback();
-        else
-            initial = Value(fallback);
-        Value value = conversion.read(ini, section, key, initial);
-        if constexpr (std::is_same_v<Value, int> || std::is_same_v<Value, std::optional<int>>)
-            value = span.clamp(value);
-        access(settings) = std::move(value);
-    };
-    row.store = [section = row.section, key = row.key, access, conversion](IniFile& ini,
-                                                                           const Settings& settings) {
-        conversion.write(ini, section, key, access(settings));
-    };
-    return row;
+template <typename... Arguments> SettingKey setting(Arguments&&... arguments) {
+    return tableKey<Settings>(std::forward<Arguments>(arguments)...);
 }
 
 // A key that is written empty at every save and never read.
@@ -305,41 +264,7 @@ const SettingsTable& settingsTable() {
     return table;
 }
 
-Settings readSettings(const IniFile& ini, const SettingsTable& table) {
-    Settings settings;
-    for (const SettingKey& row : table)
-        row.load(ini, settings);
-    return settings;
-}
-
-void writeSettings(IniFile& ini, const Settings& settings, const SettingsTable& table) {
-    for (const SettingKey& row : table)
-        row.store(ini, settings);
-}
-
 SettingsFile::SettingsFile(QString path, const SettingsTable& table)
-    : FPath(std::move(path)), FTable(table) {}
-
-Settings SettingsFile::load() const {
-    IniFile ini;
-    ini.load(FPath);
-    // A failed rewrite keeps the old file; the converted keys then live in memory until exit.
-    if (convertOldMixingKeys(ini) && ProgramFolder::writable())
-        (void)ini.save(FPath);
-    return readSettings(ini, FTable);
-}
-
-IniFile SettingsFile::merged(const Settings& settings) const {
-    IniFile ini;
-    ini.load(FPath);
-    writeSettings(ini, settings, FTable);
-    return ini;
-}
-
-SaveResult SettingsFile::save(const Settings& settings) const {
-    if (!ProgramFolder::writable())
-        return {};
-    return merged(settings).save(FPath);
-}
+    : TableFile<Settings>(std::move(path), table, convertOldMixingKeys) {}
 
 } // namespace velmaru
