@@ -46,12 +46,15 @@ QByteArray encodeText(const QString& text, LogEncoding encoding) {
 
 } // namespace
 
+LoadedLog decodeLogFile(const QByteArray& bytes) {
+    return LoadedLog{splitListLines(decodeMarkedText(bytes)), encodingOfMark(bytes)};
+}
+
 std::optional<LoadedLog> loadLogFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    return LoadedLog{splitListLines(decodeMarkedText(bytes)), encodingOfMark(bytes)};
+    return decodeLogFile(file.readAll());
 }
 
 bool saveLogFile(const QString& path, const QStringList& lines, LogEncoding encoding) {

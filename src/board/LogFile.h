@@ -16,7 +16,9 @@ struct LoadedLog {
     LogEncoding encoding = LogEncoding::Cp932;
 };
 
-// One line per log line, lines split at CR LF, CR or LF. Nothing when the file cannot be read.
+// One line per log line, lines split at CR LF, CR or LF.
+LoadedLog decodeLogFile(const QByteArray& bytes);
+// The file decoded so. Nothing when the file cannot be read.
 std::optional<LoadedLog> loadLogFile(const QString& path);
 // Every line ended by CR LF. False when the file cannot be written whole.
 bool saveLogFile(const QString& path, const QStringList& lines, LogEncoding encoding);
