@@ -264,9 +264,10 @@ QStringList Board::lines() const {
     return state_->log;
 }
 
-QString Board::ownerPage(const QString& masterName, const QString& masterMail) {
+Board::OwnerPage Board::ownerPage(const QString& masterName, const QString& masterMail) {
     const std::lock_guard guard(state_->lock);
-    return board::ownerPage(state_->templates, state_->log, state_->rules.showId, {masterName, masterMail});
+    return {ownerPageFrame(state_->templates, state_->log, {masterName, masterMail}),
+            ownerPostBlocks(state_->templates, state_->log, state_->rules.showId)};
 }
 
 QString Board::ownerPostBlock(const QString& line) {

@@ -66,9 +66,14 @@ public:
     QString title() const; // the header line's second field, empty without one
     QStringList lines() const;
 
-    // The owner view: head (with the design folder as base), every shown post with its delete link,
-    // the form with the remembered name and mail, and the footer.
-    QString ownerPage(const QString& masterName, const QString& masterMail);
+    // The owner view: the page (head with the design folder as base, an empty <div id="eaches">, the
+    // form with the remembered name and mail, and the footer) and, apart, every shown post's block
+    // with its delete link, to be appended to "eaches": a page shown from memory holds at most 2 MB.
+    struct OwnerPage {
+        QString html;
+        QStringList posts;
+    };
+    OwnerPage ownerPage(const QString& masterName, const QString& masterMail);
     // One post block of the owner view, for a line handed to the new-post listener.
     QString ownerPostBlock(const QString& line);
 

@@ -49,23 +49,26 @@ QString listenerPage(TemplateCache& templates, const QStringList& lines, const Q
     return page + formAndFooter(templates, prefill, Viewer::Listener);
 }
 
-QString ownerPage(TemplateCache& templates, const QStringList& lines, bool showId,
-                  const FormPrefill& prefill) {
+QString ownerPageFrame(TemplateCache& templates, const QStringList& lines, const FormPrefill& prefill) {
     QString head;
-    QString posts;
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QStringList fields = splitLogLine(lines[index]);
-        if (fields.size() < kShownFieldCount)
-            continue;
-        if (index == 0)
+    if (!lines.isEmpty()) {
+        const QStringList fields = splitLogLine(lines.first());
+        if (fields.size() >= kShownFieldCount)
             head = headOf(templates, fields, lines.size(), Viewer::Owner);
-        else
-            posts += postBlock(templates.text(Section::Each), fields, Viewer::Owner, showId);
     }
-    // The posts' container is there even before the header line, so that a post appended later has a
-    // place to go.
-    return head + QStringLiteral("<div id=\"eaches\">") + posts + QStringLiteral("</div>") +
+    // The posts' place is there even before the header line, so that posts appended later have one.
+    return head + QStringLiteral("<div id=\"eaches\"></div>") +
            formAndFooter(templates, prefill, Viewer::Owner);
+}
+
+QStringList ownerPostBlocks(TemplateCache& templates, const QStringList& lines, bool showId) {
+    QStringList blocks;
+    for (qsizetype index = 1; index < lines.size(); ++index) {
+        const QString block = ownerPostBlock(templates, lines[index], showId);
+        if (!block.isEmpty())
+            blocks.append(block);
+    }
+    return blocks;
 }
 
 QString ownerPostBlock(TemplateCache& templates, const QString& line, bool showId) {

@@ -28,11 +28,12 @@ struct FormPrefill {
 QString listenerPage(TemplateCache& templates, const QStringList& lines, const QByteArray& rawQuery,
                      bool showId, const FormPrefill& prefill);
 
-// The DJ's owner view: the head with the design folder as base, every shown post with its delete link
-// inside <div id="eaches">, so that new posts can be appended there, the form posting to the owner's
-// own address, and the footer.
-QString ownerPage(TemplateCache& templates, const QStringList& lines, bool showId,
-                  const FormPrefill& prefill);
+// The DJ's owner view: the head with the design folder as base, an empty <div id="eaches"> for the
+// posts, the form posting to the owner's own address, and the footer.
+QString ownerPageFrame(TemplateCache& templates, const QStringList& lines, const FormPrefill& prefill);
+
+// Every shown post of the owner view, with its delete link, in log order.
+QStringList ownerPostBlocks(TemplateCache& templates, const QStringList& lines, bool showId);
 
 // One post of the owner view, for a line added after the page was built.
 QString ownerPostBlock(TemplateCache& templates, const QString& line, bool showId);

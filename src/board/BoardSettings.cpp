@@ -21,17 +21,17 @@ KeyTable<BoardSettings> buildBoardTable() {
         return tableKey<B>(section, name, member(field), conversion, fallback);
     };
     return {
-        key("General", "Title", &B::title, text, defaults.title),
-        key("General", "Design", &B::design, text, defaults.design),
-        key("General", "NoNameHandle", &B::noNameHandle, text, defaults.noNameHandle),
-        key("General", "RequireName", &B::requireName, flag, defaults.requireName),
-        key("General", "RequireMail", &B::requireMail, flag, defaults.requireMail),
-        key("General", "RequireMsg", &B::requireMessage, flag, defaults.requireMessage),
-        key("General", "ViewID", &B::viewId, flag, defaults.viewId),
-        key("General", "UseNotifySound", &B::useNotifySound, flag, defaults.useNotifySound),
-        key("General", "NotifySound", &B::notifySound, text, defaults.notifySound),
-        key("History", "MasterName", &B::masterName, text, defaults.masterName),
-        key("History", "MasterMail", &B::masterMail, text, defaults.masterMail),
+        key("General", "Title", &B::Title, text, defaults.Title),
+        key("General", "Design", &B::Design, text, defaults.Design),
+        key("General", "NoNameHandle", &B::NoNameHandle, text, defaults.NoNameHandle),
+        key("General", "RequireName", &B::RequireName, flag, defaults.RequireName),
+        key("General", "RequireMail", &B::RequireMail, flag, defaults.RequireMail),
+        key("General", "RequireMsg", &B::RequireMsg, flag, defaults.RequireMsg),
+        key("General", "ViewID", &B::ViewID, flag, defaults.ViewID),
+        key("General", "UseNotifySound", &B::UseNotifySound, flag, defaults.UseNotifySound),
+        key("General", "NotifySound", &B::NotifySound, text, defaults.NotifySound),
+        key("History", "MasterName", &B::MasterName, text, defaults.MasterName),
+        key("History", "MasterMail", &B::MasterMail, text, defaults.MasterMail),
     };
 }
 

@@ -7,20 +7,20 @@
 namespace velmaru::board {
 
 // The board's own settings, kept in "bbs.ini" of the program folder: read when the board opens,
-// written when it closes.
+// written when it closes. Fields are named as their keys.
 struct BoardSettings {
-    QString title = QStringLiteral("新しいスレッド");
-    QString design; // the design file's name; a name not found selects the first design
-    QString noNameHandle = QStringLiteral("名無しさん");
-    bool requireName = false;
-    bool requireMail = false;
-    bool requireMessage = true;
-    bool viewId = true;
-    bool useNotifySound = true;
-    QString notifySound = QStringLiteral("notify.wav");
+    QString Title = QStringLiteral("新しいスレッド");
+    QString Design; // the design file's name; a name not found selects the first design
+    QString NoNameHandle = QStringLiteral("名無しさん");
+    bool RequireName = false;
+    bool RequireMail = false;
+    bool RequireMsg = true;
+    bool ViewID = true;
+    bool UseNotifySound = true;
+    QString NotifySound = QStringLiteral("notify.wav");
     // The DJ's last own post, pre-filled in the owner view's form.
-    QString masterName;
-    QString masterMail;
+    QString MasterName;
+    QString MasterMail;
 };
 
 const KeyTable<BoardSettings>& boardSettingsTable();

@@ -137,6 +137,11 @@ TEST_F(BoardPostTest, PostLineCarriesNumberTimeAndPosterId) {
     EXPECT_EQ(fields[5], posterId(QStringLiteral("10.0.0.7"), QDate::currentDate()));
 }
 
+TEST_F(BoardPostTest, OwnerViewOfAnEmptyLogStillHasAPlaceForPosts) {
+    EXPECT_EQ(board->ownerPage({}, {}).html,
+              QStringLiteral("<div id=\"eaches\"></div><form tavik://write/||>\r\n<foot>\r\n"));
+}
+
 TEST_F(BoardPostTest, OwnerPostOnAnEmptyLogBecomesTheHeader) {
     const Board::OwnerIdentity identity =
         board->ownerPost(QByteArray("FROM=%3CDJ%3E&MAIL=dj%40x&MESSAGE=hello\0ignored", 46),
@@ -154,13 +159,15 @@ TEST_F(BoardPostTest, OwnerPostLengthIsCheckedUpToTheFirstZeroByte) {
     EXPECT_EQ(board->checkOwnerPost(longest + '\0' + "xxxx"), OwnerPostCheck::Fine);
 }
 
-TEST_F(BoardPostTest, OwnerViewHasDeleteLinksTheOwnersFormAndAPlaceForNewPosts) {
+TEST_F(BoardPostTest, OwnerViewHasDeleteLinksTheOwnersFormAndAPlaceForThePosts) {
     board->reset(QStringLiteral("Title"));
     addPosts(2);
-    const QString owner = board->ownerPage(QStringLiteral("<me>"), QStringLiteral("m"));
-    EXPECT_TRUE(owner.contains(QStringLiteral("<div id=\"eaches\">[1|")));
-    EXPECT_TRUE(owner.contains(QStringLiteral("tavik://delete/2/")));
-    EXPECT_TRUE(owner.contains(QStringLiteral("</div><form tavik://write/|&lt;me&gt;|m>")));
+    const Board::OwnerPage owner = board->ownerPage(QStringLiteral("<me>"), QStringLiteral("m"));
+    EXPECT_TRUE(
+        owner.html.contains(QStringLiteral("<div id=\"eaches\"></div><form tavik://write/|&lt;me&gt;|m>")));
+    ASSERT_EQ(owner.posts.size(), 2);
+    EXPECT_TRUE(owner.posts[0].startsWith(QStringLiteral("[1|a|m0|")));
+    EXPECT_TRUE(owner.posts[1].contains(QStringLiteral("tavik://delete/2/")));
     EXPECT_TRUE(board->ownerPostBlock(board->lines()[2]).startsWith(QStringLiteral("[2|a|m1|")));
     EXPECT_EQ(board->ownerPostBlock(QStringLiteral("3\t")), QString());
     EXPECT_FALSE(page("").body.contains("tavik://"));

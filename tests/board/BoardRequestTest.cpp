@@ -121,7 +121,7 @@ TEST_F(BoardPageTest, DeletedPostDisappearsAndLaterNumbersStay) {
     addPosts(5);
     board->deletePost(3);
     EXPECT_EQ(shownNumbers(page("").body), (QList<int>{1, 2, 4, 5}));
-    EXPECT_EQ(board->ownerPage({}, {}).count(QStringLiteral("tavik://delete/")), 4);
+    EXPECT_EQ(board->ownerPage({}, {}).posts.join(QString()).count(QStringLiteral("tavik://delete/")), 4);
     addPosts(1);
     EXPECT_EQ(lastLine().first(), QStringLiteral("6"));
     EXPECT_EQ(board->lines()[3], QStringLiteral("3\t"));

@@ -17,16 +17,16 @@ protected:
 
 TEST_F(BoardSettingsTest, MissingFileGivesTheDefaults) {
     const BoardSettings loaded = BoardSettingsFile(bbsIni()).load();
-    EXPECT_EQ(loaded.title, QStringLiteral("新しいスレッド"));
-    EXPECT_EQ(loaded.design, QString());
-    EXPECT_EQ(loaded.noNameHandle, QStringLiteral("名無しさん"));
-    EXPECT_FALSE(loaded.requireName);
-    EXPECT_FALSE(loaded.requireMail);
-    EXPECT_TRUE(loaded.requireMessage);
-    EXPECT_TRUE(loaded.viewId);
-    EXPECT_TRUE(loaded.useNotifySound);
-    EXPECT_EQ(loaded.notifySound, QStringLiteral("notify.wav"));
-    EXPECT_EQ(loaded.masterName, QString());
+    EXPECT_EQ(loaded.Title, QStringLiteral("新しいスレッド"));
+    EXPECT_EQ(loaded.Design, QString());
+    EXPECT_EQ(loaded.NoNameHandle, QStringLiteral("名無しさん"));
+    EXPECT_FALSE(loaded.RequireName);
+    EXPECT_FALSE(loaded.RequireMail);
+    EXPECT_TRUE(loaded.RequireMsg);
+    EXPECT_TRUE(loaded.ViewID);
+    EXPECT_TRUE(loaded.UseNotifySound);
+    EXPECT_EQ(loaded.NotifySound, QStringLiteral("notify.wav"));
+    EXPECT_EQ(loaded.MasterName, QString());
 }
 
 TEST_F(BoardSettingsTest, ReadsCp932AndSavesEveryKeyBackKeepingUnknownOnes) {
@@ -36,19 +36,19 @@ TEST_F(BoardSettingsTest, ReadsCp932AndSavesEveryKeyBackKeepingUnknownOnes) {
     test::writeFile(bbsIni(), cp932::encode(text));
     const BoardSettingsFile file(bbsIni());
     BoardSettings loaded = file.load();
-    EXPECT_EQ(loaded.title, QStringLiteral("雑談スレ"));
-    EXPECT_FALSE(loaded.requireMessage);
-    EXPECT_FALSE(loaded.viewId);
-    EXPECT_EQ(loaded.masterName, QStringLiteral("DJ◆x"));
-    EXPECT_EQ(loaded.masterMail, QStringLiteral("dj@example.org"));
+    EXPECT_EQ(loaded.Title, QStringLiteral("雑談スレ"));
+    EXPECT_FALSE(loaded.RequireMsg);
+    EXPECT_FALSE(loaded.ViewID);
+    EXPECT_EQ(loaded.MasterName, QStringLiteral("DJ◆x"));
+    EXPECT_EQ(loaded.MasterMail, QStringLiteral("dj@example.org"));
 
-    loaded.design = QStringLiteral("standard.dsn");
-    loaded.requireName = true;
+    loaded.Design = QStringLiteral("standard.dsn");
+    loaded.RequireName = true;
     ASSERT_TRUE(file.save(loaded));
     const BoardSettings again = file.load();
-    EXPECT_EQ(again.design, QStringLiteral("standard.dsn"));
-    EXPECT_TRUE(again.requireName);
-    EXPECT_EQ(again.title, loaded.title);
+    EXPECT_EQ(again.Design, QStringLiteral("standard.dsn"));
+    EXPECT_TRUE(again.RequireName);
+    EXPECT_EQ(again.Title, loaded.Title);
     IniFile raw;
     ASSERT_TRUE(raw.load(bbsIni()));
     EXPECT_EQ(raw.readString(QStringLiteral("General"), QStringLiteral("Extra"), {}), QStringLiteral("kept"));

@@ -2,6 +2,8 @@
 #include "board/LogLine.h"
 #include "support/ScopedEnvironment.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
