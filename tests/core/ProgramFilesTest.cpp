@@ -55,6 +55,17 @@ TEST(MountDictionary, BlankLinesAreCandidates) {
               (QStringList{QStringLiteral("river"), QString(), QStringLiteral("maple")}));
 }
 
+TEST(ListLines, SplitAtEveryKindOfLineBreakAlsoInTextThatIsNotValidUtf16) {
+    EXPECT_EQ(splitListLines(QStringLiteral("a\r\nb\rc\nd\n\n")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                           QString()}));
+    EXPECT_EQ(splitListLines(QString()), QStringList());
+    // A lone low surrogate, as a decoder may leave one.
+    const QString broken = QString(QChar(0xDE0A)) + QStringLiteral("x\ny");
+    EXPECT_EQ(splitListLines(broken),
+              (QStringList{QString(QChar(0xDE0A)) + QStringLiteral("x"), QStringLiteral("y")}));
+}
+
 TEST(ProgramFolder, WriteTestLeavesNoCopyBehind) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
