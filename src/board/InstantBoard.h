@@ -26,18 +26,20 @@ class InstantBoard : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kPort = 4998;
+    static constexpr quint16 kPort = 4998;
     // Fetches a target ("/cgi-bin/ip.cgi") of the maker's web server: the reply body, or none when it
     // fails, is cancelled or no such server is configured. Runs on a worker.
     using MakerFetch = std::function<std::optional<QByteArray>(const QByteArray& target, const CancelToken& cancel)>;
 
-    InstantBoard(const QString& programFolder, MakerFetch fetch, int port = kPort);
+    // `port` 0 takes a free one (tests).
+    InstantBoard(const QString& programFolder, MakerFetch fetch, quint16 port = kPort);
     ~InstantBoard() override;
 
     Board& board() { return *FBoard; }
     bool listening() const { return FListenError.isEmpty(); }
     const QString& listenError() const { return FListenError; }
-    int port() const { return FPort; }
+    // The port listened on (also the one mapped on the router); 0 when not listening.
+    quint16 port() const;
 
     // "bbs.ini" as loaded; the window keeps it up to date, and it is saved when the board closes.
     BoardSettings& settings() { return FSettings; }
@@ -51,7 +53,7 @@ public:
     // sits behind a router, maps the port there. Ends with addressFound (the board's URL, empty when
     // it could not be told) or routerServiceMissing.
     void findAddress();
-    bool findingAddress() const { return FAddressWorker.Running(); }
+    bool findingAddress() const { return FAddressWorker->Running(); }
     // "アドレスチェック": whether the board's URL is reachable from outside.
     void checkReachable(const QString& url);
     // The router's outside address, as its port-mapping service tells it (empty without one).
@@ -68,7 +70,6 @@ Q_SIGNALS:
 private:
     QString FProgramFolder;
     MakerFetch FFetch;
-    int FPort;
     BoardSettings FSettings;
     QStringList FDesigns;
     int FSelectedDesign = -1;
@@ -78,10 +79,10 @@ private:
     // Made by the address search when the PC sits behind a router; used by the workers below only
     // while they run, and by the main thread otherwise.
     std::unique_ptr<PortMapping> FMapping;
-    // Declared last: destroyed, and their workers joined, before what they use.
-    TKThdComp FAddressWorker{QStringLiteral("board-address")};
-    TKThdComp FReachWorker{QStringLiteral("board-reach")};
-    TKThdComp FRouterWorker{QStringLiteral("board-router")};
+    // Freed first of all by the destructor, which joins their workers before anything they use goes.
+    std::unique_ptr<TKThdComp> FAddressWorker;
+    std::unique_ptr<TKThdComp> FReachWorker;
+    std::unique_ptr<TKThdComp> FRouterWorker;
 };
 
 } // namespace velmaru::board

@@ -1,14 +1,14 @@
 #include "ui/board/OwnerViewLoader.h"
 
-#include "core/ProgramFolder.h"
 #include "ui/board/OwnerView.h"
 
+#include <QCoreApplication>
 #include <QPluginLoader>
 
 namespace velmaru {
 
 OwnerViewFactory* ownerViewFactory(QString* error) {
-    static QPluginLoader loader(ProgramFolder::file(QStringLiteral("velmaru_owner_view.so")));
+    static QPluginLoader loader(QCoreApplication::applicationDirPath() + QStringLiteral("/velmaru_owner_view.so"));
     auto* factory = qobject_cast<OwnerViewFactory*>(loader.instance());
     if (!factory && error)
         *error = loader.errorString();

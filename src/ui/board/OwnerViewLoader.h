@@ -6,7 +6,7 @@ namespace velmaru {
 
 class OwnerViewFactory;
 
-// The owner-view plugin beside the executable, loaded at the first call and kept for the rest of the
+// The owner-view plugin in the executable's folder, loaded at the first call and kept for the rest of the
 // run. None when it is missing or cannot be loaded; `error` then says why.
 OwnerViewFactory* ownerViewFactory(QString* error);
 
