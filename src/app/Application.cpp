@@ -185,7 +185,8 @@ void Application::endOfflineMode() {
 board::InstantBoard& Application::openBoard() {
     if (!FBoard) {
         FBoard = std::make_unique<board::InstantBoard>(
-            ProgramFolder::path(), [](const QByteArray& target, const CancelToken& cancel) -> std::optional<QByteArray> {
+            ProgramFolder::path(),
+            [](const QByteArray& target, const CancelToken& cancel) -> std::optional<QByteArray> {
                 const QString host = ServiceConfig::current().MakerWebHost;
                 if (ServiceConfig::isPlaceholder(host))
                     return std::nullopt;

@@ -38,15 +38,16 @@ QString boardUrl(const QHostAddress& host, int port) {
 } // namespace
 
 InstantBoard::InstantBoard(const QString& programFolder, MakerFetch fetch, quint16 port)
-    : FProgramFolder(programFolder), FFetch(std::move(fetch)),
-      FBoard(std::make_unique<Board>(programFolder)), FServer(std::make_unique<BoardHttpServer>()),
+    : FProgramFolder(programFolder), FFetch(std::move(fetch)), FBoard(std::make_unique<Board>(programFolder)),
+      FServer(std::make_unique<BoardHttpServer>()),
       FAddressWorker(std::make_unique<TKThdComp>(QStringLiteral("board-address"))),
       FReachWorker(std::make_unique<TKThdComp>(QStringLiteral("board-reach"))),
       FRouterWorker(std::make_unique<TKThdComp>(QStringLiteral("board-router"))) {
     // A listener's post reaches the window after the board's lock is released; the queued call is
     // dropped if the board has closed meanwhile.
     FBoard->setNewPostListener([this](const QString& line) {
-        QMetaObject::invokeMethod(this, [this, line] { Q_EMIT newPost(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, line] { Q_EMIT newPost(line); }, Qt::QueuedConnection);
     });
     // Listening at once, so that the local network reaches the board before any address is known.
     Board* board = FBoard.get();
@@ -112,7 +113,8 @@ void InstantBoard::findAddress() {
                 found->routerMissing = !worker.cancelToken().cancelled();
                 return;
             }
-            const GatewayAnswer added = mapping->addPortMapping(port(), port(), kProtocol, local, kMappingDescription);
+            const GatewayAnswer added =
+                mapping->addPortMapping(port(), port(), kProtocol, local, kMappingDescription);
             found->mapping = std::move(mapping);
             if (!added.ok())
                 return;
@@ -134,8 +136,8 @@ void InstantBoard::checkReachable(const QString& url) {
         return;
     auto reachable = std::make_shared<bool>(false);
     FReachWorker->setOnExecute([this, reachable, url](TKThdComp& worker) {
-        const std::optional<QByteArray> reply =
-            FFetch(QByteArrayLiteral("/cgi-bin/walk.php?url=") + QUrl::toPercentEncoding(url), worker.cancelToken());
+        const std::optional<QByteArray> reply = FFetch(
+            QByteArrayLiteral("/cgi-bin/walk.php?url=") + QUrl::toPercentEncoding(url), worker.cancelToken());
         *reachable = reply && *reply == "OK";
     });
     FReachWorker->setOnTerminate([this, reachable](TKThdComp&) { Q_EMIT reachabilityChecked(*reachable); });
@@ -152,7 +154,8 @@ void InstantBoard::readRouterAddress() {
         return;
     auto address = std::make_shared<QString>();
     PortMapping* mapping = FMapping.get();
-    FRouterWorker->setOnExecute([mapping, address](TKThdComp&) { *address = mapping->externalIpAddress().address; });
+    FRouterWorker->setOnExecute(
+        [mapping, address](TKThdComp&) { *address = mapping->externalIpAddress().address; });
     FRouterWorker->setOnTerminate([this, address](TKThdComp&) { Q_EMIT routerAddressRead(*address); });
     FRouterWorker->Start();
 }

@@ -29,7 +29,8 @@ public:
     static constexpr quint16 kPort = 4998;
     // Fetches a target ("/cgi-bin/ip.cgi") of the maker's web server: the reply body, or none when it
     // fails, is cancelled or no such server is configured. Runs on a worker.
-    using MakerFetch = std::function<std::optional<QByteArray>(const QByteArray& target, const CancelToken& cancel)>;
+    using MakerFetch =
+        std::function<std::optional<QByteArray>(const QByteArray& target, const CancelToken& cancel)>;
 
     // `port` 0 takes a free one (tests).
     InstantBoard(const QString& programFolder, MakerFetch fetch, quint16 port = kPort);

@@ -88,7 +88,8 @@ void WebOwnerView::runAppend(const QStringList& blocks) {
     if (blocks.isEmpty())
         return;
     FView->page()->runJavaScript(
-        QStringLiteral("(function(){var e=document.getElementById('eaches');if(e)e.insertAdjacentHTML('beforeend',%1);})()")
+        QStringLiteral("(function(){var "
+                       "e=document.getElementById('eaches');if(e)e.insertAdjacentHTML('beforeend',%1);})()")
             .arg(scriptString(blocks)));
 }
 

@@ -36,7 +36,8 @@ void MainWindow::bindCompanions() {
 void MainWindow::BBSOpen() {
     if (!DialogInstantBBS) {
         DialogInstantBBS = std::make_unique<TDialogInstantBBS>(
-            FApp.openBoard(), [this](const QString& path) { FApp.runtime().soundPads().playNotice(path); }, this);
+            FApp.openBoard(), [this](const QString& path) { FApp.runtime().soundPads().playNotice(path); },
+            this);
         // Queued: the window that asks is freed by the request.
         connect(DialogInstantBBS.get(), &TDialogInstantBBS::closeRequested, this, &MainWindow::BBSClose,
                 Qt::QueuedConnection);

@@ -34,7 +34,8 @@ QPushButton* makeButton(QWidget* parent, const QString& objectName, const QStrin
 
 // A box's caption above it, which also names the box for assistive technology.
 template <typename Box>
-Box* makeLabelled(QWidget* parent, Box* box, const QString& objectName, const QString& caption, QRect geometry) {
+Box* makeLabelled(QWidget* parent, Box* box, const QString& objectName, const QString& caption,
+                  QRect geometry) {
     QLabel* label = makeLabel(parent, caption, geometry.translated(0, -18).adjusted(0, 0, 0, -4));
     label->setBuddy(box);
     box->setAccessibleName(caption);
@@ -64,14 +65,14 @@ TDialogInstantBBS::TDialogInstantBBS(board::InstantBoard& instant, PlaySound pla
 
     QString pluginError;
     if (OwnerViewFactory* factory = ownerViewFactory(&pluginError)) {
-        FOwnerView = factory->create(
-            this, OwnerActions{[this](int number) { deletePost(number); },
-                               [this](const QByteArray& formBody) { writePost(formBody); }});
+        FOwnerView =
+            factory->create(this, OwnerActions{[this](int number) { deletePost(number); },
+                                               [this](const QByteArray& formBody) { writePost(formBody); }});
         FOwnerView->widget()->setGeometry(8, 8, 600, 604);
     } else {
         // The board still serves listeners; only the DJ's own view is missing.
-        FOwnerViewMissing = placeControl(new QLabel(pluginError, this), QStringLiteral("WebBrowser1"),
-                                         QRect(8, 8, 600, 604));
+        FOwnerViewMissing =
+            placeControl(new QLabel(pluginError, this), QStringLiteral("WebBrowser1"), QRect(8, 8, 600, 604));
         FOwnerViewMissing->setWordWrap(true);
     }
     buildControlPanel();
@@ -81,12 +82,15 @@ TDialogInstantBBS::TDialogInstantBBS(board::InstantBoard& instant, PlaySound pla
 
     connect(&FInstant, &board::InstantBoard::newPost, this, &TDialogInstantBBS::newPost);
     connect(&FInstant, &board::InstantBoard::addressFound, this, &TDialogInstantBBS::addressFound);
-    connect(&FInstant, &board::InstantBoard::routerServiceMissing, this, &TDialogInstantBBS::routerServiceMissing);
+    connect(&FInstant, &board::InstantBoard::routerServiceMissing, this,
+            &TDialogInstantBBS::routerServiceMissing);
     connect(&FInstant, &board::InstantBoard::reachabilityChecked, this, [this](bool reachable) {
         if (reachable)
-            FAsk(QMessageBox::Information, message(u"MSG_NOTIFY"), message(u"MSG_BBS_OPEN_OK"), QMessageBox::Ok);
+            FAsk(QMessageBox::Information, message(u"MSG_NOTIFY"), message(u"MSG_BBS_OPEN_OK"),
+                 QMessageBox::Ok);
         else
-            FAsk(QMessageBox::Critical, message(u"MSG_ERROR"), message(u"MSG_BBS_OPEN_ERROR"), QMessageBox::Ok);
+            FAsk(QMessageBox::Critical, message(u"MSG_ERROR"), message(u"MSG_BBS_OPEN_ERROR"),
+                 QMessageBox::Ok);
     });
     connect(&FInstant, &board::InstantBoard::routerAddressRead, this, [this](const QString& address) {
         FAsk(QMessageBox::NoIcon, windowTitle(), address, QMessageBox::Ok);
@@ -102,54 +106,68 @@ void TDialogInstantBBS::buildControlPanel() {
                                 QStringLiteral("GroupControl"), QRect(616, 8, 276, 604));
     GroupControl->setAccessibleName(GroupControl->title());
     QWidget* panel = GroupControl;
-    EditURL = makeLabelled(panel, new QLineEdit(panel), QStringLiteral("EditURL"), QStringLiteral("掲示板URL"),
-                           QRect(8, 40, 260, 22));
+    EditURL = makeLabelled(panel, new QLineEdit(panel), QStringLiteral("EditURL"),
+                           QStringLiteral("掲示板URL"), QRect(8, 40, 260, 22));
     EditURL->setReadOnly(true);
     EditTitle = makeLabelled(panel, new QLineEdit(panel), QStringLiteral("EditTitle"),
                              QStringLiteral("掲示板タイトル"), QRect(8, 86, 190, 22));
     EditTitle->setEnabled(false);
-    ToggleButton1 = makeButton(panel, QStringLiteral("ToggleButton1"), QStringLiteral("編集"), QRect(202, 86, 66, 22));
+    ToggleButton1 =
+        makeButton(panel, QStringLiteral("ToggleButton1"), QStringLiteral("編集"), QRect(202, 86, 66, 22));
     ToggleButton1->setCheckable(true);
-    ComboDesign = makeLabelled(panel, new QComboBox(panel), QStringLiteral("ComboDesign"), QStringLiteral("デザイン"),
-                               QRect(8, 132, 260, 22));
+    ComboDesign = makeLabelled(panel, new QComboBox(panel), QStringLiteral("ComboDesign"),
+                               QStringLiteral("デザイン"), QRect(8, 132, 260, 22));
     for (const QString& design : FInstant.designs())
         ComboDesign->addItem(QFileInfo(design).fileName());
     EditNoName = makeLabelled(panel, new QLineEdit(panel), QStringLiteral("EditNoName"),
                               QStringLiteral("名無しハンドル"), QRect(8, 178, 260, 22));
-    CheckReqName = makeCheck(panel, QStringLiteral("CheckReqName"), QStringLiteral("名前必須"), QRect(8, 206, 124, 20));
-    CheckReqMail =
-        makeCheck(panel, QStringLiteral("CheckReqMail"), QStringLiteral("E-MAIL必須"), QRect(136, 206, 124, 20));
-    CheckReqMsg = makeCheck(panel, QStringLiteral("CheckReqMsg"), QStringLiteral("本文必須"), QRect(8, 228, 124, 20));
-    CheckViewID = makeCheck(panel, QStringLiteral("CheckViewID"), QStringLiteral("ID表示"), QRect(136, 228, 124, 20));
-    CheckNotifySound =
-        makeCheck(panel, QStringLiteral("CheckNotifySound"), QStringLiteral("新着音"), QRect(8, 250, 260, 20));
-    EditNotifySound = placeControl(new QLineEdit(panel), QStringLiteral("EditNotifySound"), QRect(8, 272, 226, 22));
+    CheckReqName =
+        makeCheck(panel, QStringLiteral("CheckReqName"), QStringLiteral("名前必須"), QRect(8, 206, 124, 20));
+    CheckReqMail = makeCheck(panel, QStringLiteral("CheckReqMail"), QStringLiteral("E-MAIL必須"),
+                             QRect(136, 206, 124, 20));
+    CheckReqMsg =
+        makeCheck(panel, QStringLiteral("CheckReqMsg"), QStringLiteral("本文必須"), QRect(8, 228, 124, 20));
+    CheckViewID =
+        makeCheck(panel, QStringLiteral("CheckViewID"), QStringLiteral("ID表示"), QRect(136, 228, 124, 20));
+    CheckNotifySound = makeCheck(panel, QStringLiteral("CheckNotifySound"), QStringLiteral("新着音"),
+                                 QRect(8, 250, 260, 20));
+    EditNotifySound =
+        placeControl(new QLineEdit(panel), QStringLiteral("EditNotifySound"), QRect(8, 272, 226, 22));
     EditNotifySound->setAccessibleName(CheckNotifySound->text());
-    ButtonOpenSound = makeButton(panel, QStringLiteral("ButtonOpenSound"), QStringLiteral("..."), QRect(238, 272, 30, 22));
+    ButtonOpenSound =
+        makeButton(panel, QStringLiteral("ButtonOpenSound"), QStringLiteral("..."), QRect(238, 272, 30, 22));
     ButtonOpenSound->setAccessibleName(QStringLiteral("新着音..."));
-    BitSaveLog = makeButton(panel, QStringLiteral("BitSaveLog"), QStringLiteral("ログの保存"), QRect(8, 306, 126, 28));
-    SpeedAutoSave =
-        makeButton(panel, QStringLiteral("SpeedAutoSave"), QStringLiteral("ログの自動保存"), QRect(142, 306, 126, 28));
+    BitSaveLog =
+        makeButton(panel, QStringLiteral("BitSaveLog"), QStringLiteral("ログの保存"), QRect(8, 306, 126, 28));
+    SpeedAutoSave = makeButton(panel, QStringLiteral("SpeedAutoSave"), QStringLiteral("ログの自動保存"),
+                               QRect(142, 306, 126, 28));
     SpeedAutoSave->setCheckable(true);
     SpeedAutoSave->setChecked(true);
-    BitLoadLog = makeButton(panel, QStringLiteral("BitLoadLog"), QStringLiteral("ログの呼び出し"), QRect(8, 340, 126, 28));
-    BitAddressCheck =
-        makeButton(panel, QStringLiteral("BitBtn1"), QStringLiteral("アドレスチェック"), QRect(142, 340, 126, 28));
-    BitReload = makeButton(panel, QStringLiteral("BitReload"), QStringLiteral("リロード"), QRect(8, 374, 126, 28));
-    BitReset = makeButton(panel, QStringLiteral("BitReset"), QStringLiteral("初期化"), QRect(142, 374, 126, 28));
-    BitClose = makeButton(panel, QStringLiteral("BitClose"), QStringLiteral("BBSクローズ"), QRect(8, 420, 260, 30));
-    RouterAddressButton = makeButton(panel, QStringLiteral("Button1"), QStringLiteral("Button1"), QRect(8, 568, 80, 24));
+    BitLoadLog = makeButton(panel, QStringLiteral("BitLoadLog"), QStringLiteral("ログの呼び出し"),
+                            QRect(8, 340, 126, 28));
+    BitAddressCheck = makeButton(panel, QStringLiteral("BitBtn1"), QStringLiteral("アドレスチェック"),
+                                 QRect(142, 340, 126, 28));
+    BitReload =
+        makeButton(panel, QStringLiteral("BitReload"), QStringLiteral("リロード"), QRect(8, 374, 126, 28));
+    BitReset =
+        makeButton(panel, QStringLiteral("BitReset"), QStringLiteral("初期化"), QRect(142, 374, 126, 28));
+    BitClose =
+        makeButton(panel, QStringLiteral("BitClose"), QStringLiteral("BBSクローズ"), QRect(8, 420, 260, 30));
+    RouterAddressButton =
+        makeButton(panel, QStringLiteral("Button1"), QStringLiteral("Button1"), QRect(8, 568, 80, 24));
 
     connect(ToggleButton1, &QPushButton::toggled, this, &TDialogInstantBBS::ToggleButton1Toggled);
     connect(ComboDesign, &QComboBox::currentIndexChanged, this, &TDialogInstantBBS::ComboDesignChange);
     connect(EditNoName, &QLineEdit::textChanged, this, &TDialogInstantBBS::applyRules);
     for (QCheckBox* check : {CheckReqName, CheckReqMail, CheckReqMsg, CheckViewID})
         connect(check, &QCheckBox::toggled, this, &TDialogInstantBBS::applyRules);
-    connect(SpeedAutoSave, &QPushButton::toggled, this, [this](bool down) { FInstant.board().setAutoSave(down); });
+    connect(SpeedAutoSave, &QPushButton::toggled, this,
+            [this](bool down) { FInstant.board().setAutoSave(down); });
     connect(ButtonOpenSound, &QPushButton::clicked, this, &TDialogInstantBBS::ButtonOpenSoundClick);
     connect(BitSaveLog, &QPushButton::clicked, this, &TDialogInstantBBS::BitSaveLogClick);
     connect(BitLoadLog, &QPushButton::clicked, this, &TDialogInstantBBS::BitLoadLogClick);
-    connect(BitAddressCheck, &QPushButton::clicked, this, [this] { FInstant.checkReachable(EditURL->text()); });
+    connect(BitAddressCheck, &QPushButton::clicked, this,
+            [this] { FInstant.checkReachable(EditURL->text()); });
     connect(BitReload, &QPushButton::clicked, this, &TDialogInstantBBS::BitReloadClick);
     connect(BitReset, &QPushButton::clicked, this, &TDialogInstantBBS::BitResetClick);
     connect(BitClose, &QPushButton::clicked, this, &TDialogInstantBBS::closeRequested);
@@ -300,7 +318,8 @@ void TDialogInstantBBS::BitSaveLogClick() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     if (!FInstant.board().saveLog(dialog.selectedFiles().constFirst()))
-        FAsk(QMessageBox::Critical, message(u"MSG_ERROR"), dialog.selectedFiles().constFirst(), QMessageBox::Ok);
+        FAsk(QMessageBox::Critical, message(u"MSG_ERROR"), dialog.selectedFiles().constFirst(),
+             QMessageBox::Ok);
 }
 
 void TDialogInstantBBS::BitLoadLogClick() {

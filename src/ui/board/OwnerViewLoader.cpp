@@ -8,7 +8,8 @@
 namespace velmaru {
 
 OwnerViewFactory* ownerViewFactory(QString* error) {
-    static QPluginLoader loader(QCoreApplication::applicationDirPath() + QStringLiteral("/velmaru_owner_view.so"));
+    static QPluginLoader loader(QCoreApplication::applicationDirPath() +
+                                QStringLiteral("/velmaru_owner_view.so"));
     auto* factory = qobject_cast<OwnerViewFactory*>(loader.instance());
     if (!factory && error)
         *error = loader.errorString();

@@ -13,7 +13,8 @@ TDialogWait::TDialogWait(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     setWindowTitle(QStringLiteral("Please wait"));
     setFixedSize(260, 80);
     makeLabel(this, QStringLiteral("しばらくお待ちください。"), QRect(12, 10, 236, 20));
-    ProgressBar1 = placeControl(new QProgressBar(this), QStringLiteral("ProgressBar1"), QRect(12, 40, 236, 20));
+    ProgressBar1 =
+        placeControl(new QProgressBar(this), QStringLiteral("ProgressBar1"), QRect(12, 40, 236, 20));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
