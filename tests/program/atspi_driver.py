@@ -15,6 +15,7 @@ As a program (one step of a check):
     has ROLE NAME STATE     the node has the state ("checked", "enabled", "showing", ...)
     extents ROLE NAME       prints x y width height on the screen
     message                 prints the text of a message box on the screen
+    shows TEXT              a node on the screen holds TEXT in its name or its text (a web page's text)
     page CAPTION            chooses the page-list row of that caption
 --timeout bounds each wait (10 s unless given); --in looks only inside the first node on the screen
 named NAME that holds others (a group, a window), for names that occur more than once, such as "...".
@@ -122,6 +123,23 @@ def find(app, kind, name, timeout):
         if time.monotonic() >= end:
             raise Failure("no %s named \"%s\" on the screen within %g s" % (kind, name, timeout))
         time.sleep(0.1)
+
+
+def _holds(node, text):
+    try:
+        if text in (node.name or ""):
+            return True
+        return text in node.queryText().getText(0, -1)
+    except Exception:  # no text interface
+        return False
+
+
+def wait_shown(app, text, timeout):
+    end = time.monotonic() + timeout
+    while not any(_holds(node, text) for node in walk(app, only_showing=False)):
+        if time.monotonic() >= end:
+            raise Failure("no text \"%s\" on the screen within %g s" % (text, timeout))
+        time.sleep(0.2)
 
 
 def wait_gone(app, kind, name, timeout):
@@ -270,6 +288,8 @@ def main(argv):
         print("%d %d %d %d" % extents(find(app, arguments[0], arguments[1], timeout)))
     elif command == "message":
         print(message_text(app, timeout))
+    elif command == "shows":
+        wait_shown(app, arguments[0], timeout)
     elif command == "page":
         choose_page(app, arguments[0], timeout)
     else:

@@ -219,13 +219,14 @@ void TDialogInstantBBS::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (FCreateFlag) {
         FCreateFlag = false;
-        // After the window is on screen, as its own step.
+        // Nothing is operated before the address search has ended; the search itself starts once the
+        // window is on screen.
+        setEnabled(false);
         QTimer::singleShot(0, this, &TDialogInstantBBS::findAddress);
     }
 }
 
 void TDialogInstantBBS::findAddress() {
-    setEnabled(false);
     FWait = std::make_unique<TDialogWait>(this);
     FWait->show();
     if (FOwnerView)
