@@ -5,6 +5,7 @@
 #include "board/FormFields.h"
 #include "board/LogFile.h"
 #include "board/LogLine.h"
+#include "board/LogSaver.h"
 #include "board/PostText.h"
 #include "board/PosterId.h"
 #include "board/StaticFiles.h"
@@ -65,6 +66,8 @@ struct Board::State {
     AutomaticLogFile logFile;
     LogEncoding encoding = LogEncoding::Cp932;
     std::function<void(const QString&)> newPostListener;
+    // Last: destroyed first, writing what is still asked for.
+    LogSaver saver;
 
     // The post's line; an empty FROM gets the anonymous name, decoded the same way.
     QString postLine(const FormFields& form, const QString& posterIdText, const QDateTime& now) const {
@@ -80,14 +83,12 @@ struct Board::State {
             .join(QLatin1Char('\t'));
     }
 
-    // Written under the lock, so the file always equals the log at some moment.
+    // The log as it is now goes to the saver, so the file always equals the log at some moment; the
+    // writing itself happens outside the lock.
     void saveAutomatically() {
         if (!autoSave || !ProgramFolder::writable())
             return;
-        const QString path = logFile.path(QDateTime::currentDateTime());
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        // A failed save keeps the previous file; the next change tries again.
-        (void)saveLogFile(path, log, encoding);
+        saver.save(logFile.path(QDateTime::currentDateTime()), log, encoding);
     }
 
     HttpReply listenerPost(const HttpRequest& request) {
@@ -248,6 +249,10 @@ bool Board::loadLog(const QString& path) {
 bool Board::saveLog(const QString& path) const {
     const std::lock_guard guard(state_->lock);
     return saveLogFile(path, state_->log, state_->encoding);
+}
+
+void Board::waitUntilSaved() {
+    state_->saver.waitUntilSaved();
 }
 
 bool Board::isEmpty() const {

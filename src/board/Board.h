@@ -61,6 +61,8 @@ public:
     // The log file becomes the board's log and its automatic file. False when it cannot be read.
     bool loadLog(const QString& path);
     [[nodiscard]] bool saveLog(const QString& path) const;
+    // Automatic saves are written on a thread of their own; returns once those asked for so far are.
+    void waitUntilSaved();
 
     bool isEmpty() const;
     QString title() const; // the header line's second field, empty without one

@@ -76,9 +76,19 @@ QString automaticLogFileName(const QDateTime& localTime) {
 AutomaticLogFile::AutomaticLogFile(QString folder) : folder_(std::move(folder)) {}
 
 QString AutomaticLogFile::path(const QDateTime& localNow) {
-    if (current_.isEmpty() || !QFile::exists(current_))
+    const bool exists = !current_.isEmpty() && QFile::exists(current_);
+    if (current_.isEmpty() || (seen_ && !exists)) {
         current_ = QDir(folder_).filePath(automaticLogFileName(localNow));
+        seen_ = false;
+    } else if (exists) {
+        seen_ = true;
+    }
     return current_;
+}
+
+void AutomaticLogFile::adopt(const QString& path) {
+    current_ = path;
+    seen_ = QFile::exists(path);
 }
 
 } // namespace velmaru::board

@@ -33,11 +33,14 @@ public:
     explicit AutomaticLogFile(QString folder);
 
     QString path(const QDateTime& localNow);
-    void adopt(const QString& path) { current_ = path; }
+    void adopt(const QString& path);
 
 private:
     QString folder_;
     QString current_;
+    // Whether current_ has been seen on disk: a name just chosen is kept while its first write is
+    // still on its way, and given up only once its file, written before, has gone.
+    bool seen_ = false;
 };
 
 } // namespace velmaru::board

@@ -1,7 +1,10 @@
 #include "board/BoardFixture.h"
+#include "board/BoardHttpServer.h"
 #include "board/LogFile.h"
+#include "support/SocketClient.h"
 
 #include <QDir>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <set>
@@ -42,7 +45,54 @@ TEST_F(BoardConcurrencyTest, PostsFromManyThreadsGetConsecutiveNumbersAndTheSave
         messages.insert(fields.value(1) + QLatin1Char('/') + fields.value(3));
     }
     EXPECT_EQ(messages.size(), static_cast<std::size_t>(kThreads * kPostsEach));
+    board->waitUntilSaved();
 
+    const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const std::optional<LoadedLog> saved = loadLogFile(QDir(logFolder()).filePath(logs.first()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->lines, lines);
+}
+
+// Fifty listeners post ten thousand times over HTTP, each on a connection of its own kept open, while
+// the log is saved automatically after every post.
+TEST_F(BoardConcurrencyTest, TenThousandPostsOverHttpAreAllKeptNumberedAndSaved) {
+    constexpr int kListeners = 50;
+    constexpr int kPostsEach = 200;
+    board->reset(QStringLiteral("T"));
+    BoardHttpServer server;
+    ASSERT_TRUE(server.start(0, [this](const HttpRequest& request) { return board->answer(request); }));
+    std::atomic<int> finished = 0;
+    std::vector<std::thread> listeners;
+    for (int l = 0; l < kListeners; ++l) {
+        listeners.emplace_back([&server, &finished, l] {
+            test::SocketClient client("127.0.0.1", server.port());
+            for (int i = 0; i < kPostsEach; ++i) {
+                const QByteArray form =
+                    "FROM=l" + QByteArray::number(l) + "&MESSAGE=" + QByteArray::number(i);
+                if (!client.send("POST /write.cgi HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                 QByteArray::number(form.size()) + "\r\n\r\n" + form) ||
+                    client.readReply().body != "finished")
+                    return;
+                ++finished;
+            }
+        });
+    }
+    for (std::thread& listener : listeners)
+        listener.join();
+    ASSERT_EQ(finished, kListeners * kPostsEach);
+
+    const QStringList lines = board->lines();
+    ASSERT_EQ(lines.size(), 1 + kListeners * kPostsEach);
+    std::set<QString> posts;
+    for (qsizetype index = 1; index < lines.size(); ++index) {
+        const QStringList fields = lines[index].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.value(0), QString::number(index));
+        posts.insert(fields.value(1) + QLatin1Char('/') + fields.value(3));
+    }
+    EXPECT_EQ(posts.size(), static_cast<std::size_t>(kListeners * kPostsEach));
+
+    board->waitUntilSaved();
     const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);
     const std::optional<LoadedLog> saved = loadLogFile(QDir(logFolder()).filePath(logs.first()));

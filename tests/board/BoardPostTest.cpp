@@ -188,6 +188,7 @@ TEST_F(BoardPostTest, AutomaticSavesGoToOneFileThatEqualsTheLog) {
     board->reset(QStringLiteral("T"));
     addPosts(2);
     board->deletePost(1);
+    board->waitUntilSaved();
     const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);
     const std::optional<LoadedLog> saved = loadLogFile(QDir(logFolder()).filePath(logs.first()));
@@ -199,6 +200,7 @@ TEST_F(BoardPostTest, NothingIsSavedWhenAutomaticSavingIsOff) {
     board->setAutoSave(false);
     board->reset(QStringLiteral("T"));
     addPosts(1);
+    board->waitUntilSaved();
     EXPECT_TRUE(QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files).isEmpty());
 }
 
@@ -213,6 +215,7 @@ TEST_F(BoardPostTest, LoadedLogRoundTripsAndBecomesTheAutomaticFile) {
     EXPECT_EQ(other.lines(), board->lines());
     EXPECT_EQ(other.title(), QStringLiteral("タイトル"));
     other.deletePost(2);
+    other.waitUntilSaved();
     const std::optional<LoadedLog> saved = loadLogFile(path);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->lines, other.lines());

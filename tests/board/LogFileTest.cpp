@@ -61,11 +61,14 @@ TEST(LogFileTest, TheAutomaticFileIsKeptWhileItExistsAndALoadedLogTakesItsPlace)
     const QString path = automatic.path(first);
     EXPECT_EQ(path, dir.filePath(QStringLiteral("2026_03_04 05_06_07.log")));
 
-    // Not yet written: a later save names a new file. Once written, it stays.
+    // Its first write may still be on its way: the name stays. Once written, it stays while the file
+    // exists; a file removed since gives way to a new name.
     const QDateTime later = first.addSecs(1);
+    EXPECT_EQ(automatic.path(later), path);
+    ASSERT_TRUE(saveLogFile(path, {}, LogEncoding::Cp932));
+    EXPECT_EQ(automatic.path(later), path);
+    ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(automatic.path(later), dir.filePath(QStringLiteral("2026_03_04 05_06_08.log")));
-    ASSERT_TRUE(saveLogFile(automatic.path(later), {}, LogEncoding::Cp932));
-    EXPECT_EQ(automatic.path(later.addSecs(60)), dir.filePath(QStringLiteral("2026_03_04 05_06_08.log")));
 
     const QString loaded = dir.filePath(QStringLiteral("old.log"));
     test::writeFile(loaded, "0\tT\tReserved\tReserved\t0\tID\r\n");
