@@ -108,8 +108,10 @@ TEST_F(ListenerBrowserTest, ListenerOnAPhoneReadsWritesAndIsRemembered) {
                           " return box > 300 && Math.abs(box - button) < 1; })()"))
                     .toBool());
 
-    // Without a name: the anonymous name; the finish page returns to the board by itself.
+    // Without a name: the anonymous name; the finish page fits the phone too and returns to the board
+    // by itself.
     post({{QStringLiteral("MESSAGE"), QStringLiteral("はじめまして")}});
+    EXPECT_EQ(value(QStringLiteral("document.documentElement.scrollWidth")).toInt(), 390);
     ASSERT_TRUE(browser.waitForLoad()) << browser.error().toStdString();
     EXPECT_EQ(value(QStringLiteral("location.href")).toString(), boardUrl);
     EXPECT_EQ(shownPosts(), QJsonArray{shown(QStringLiteral("名無しさん"), QStringLiteral("はじめまして"))});
