@@ -160,7 +160,7 @@ public:
                     return true;
             }
             if (!readMessage(deadline))
-                return false;
+                return fail(QStringLiteral("no page loaded"));
         }
     }
 
