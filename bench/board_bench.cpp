@@ -1,12 +1,10 @@
 // The board's HTTP server under load: 50 keep-alive connections from one client thread, each sending
 // its next request as soon as its reply is in, against (a) a fixed 1 KB body, the server's ceiling,
-// (b) a page of 100 posts out of a 1,000-line log rendered from the standard design under one lock, as
-// the board renders it, and (c) posts appended to a list under that lock. Loopback only; each run is
-// bounded in time. Figures, not pass/fail.
+// and the real board of the program folder with the standard design and 1,000 posts: (b) its page
+// "/" (posts 1 to 100) and (c) listeners' posts to "/write.cgi", stored without saving. Loopback
+// only; each run is bounded in time. Figures, not pass/fail.
+#include "board/Board.h"
 #include "board/BoardHttpServer.h"
-#include "board/LogLine.h"
-#include "board/PageParts.h"
-#include "board/TemplateCache.h"
 
 #include <QCoreApplication>
 
@@ -20,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 using namespace velmaru::board;
@@ -157,59 +154,37 @@ LoadFigures runLoad(quint16 port, const QByteArray& request) {
     return figures;
 }
 
-// A board of 999 posts, every one a few lines of Japanese text; half of the posters left a mail.
-QStringList boardLog() {
-    QStringList log{headerLine(QStringLiteral("ベルマル実況板"))};
-    for (int number = 1; number < 1000; ++number)
-        log.append(QStringList{
-            QString::number(number), QStringLiteral("名無しさん"),
-            number % 2 == 0 ? QStringLiteral("sage") : QString(),
-            QStringLiteral("今日の放送も楽しみにしています。<br>リクエストは%1番の曲でお願いします！")
-                .arg(number),
-            QString::number(1733000000 + number * 60), QStringLiteral("Ab3dE6gH9jK")}
-                       .join(QLatin1Char('\t')));
-    return log;
+// A form body as a browser sends it for the standard design's form (UTF-8, form-encoded).
+QByteArray formBody(const QString& name, const QString& mail, const QString& message) {
+    return "FROM=" + name.toUtf8().toPercentEncoding() + "&MAIL=" + mail.toUtf8().toPercentEncoding() +
+           "&MESSAGE=" + message.toUtf8().toPercentEncoding();
 }
 
-// Renders a listener's page of the posts 1 to 100 as the board does, under its lock.
-class PageRenderer {
-public:
-    explicit PageRenderer(const QString& designPath) : log_(boardLog()) {
-        templates_.selectDesign(designPath);
+HttpRequest listenerPost(const QByteArray& body, int listener) {
+    HttpRequest request;
+    request.path = "/write.cgi";
+    request.body = body;
+    request.remoteAddress = QStringLiteral("192.168.1.%1").arg(listener % 250 + 1);
+    return request;
+}
+
+// The board of the program folder with the standard design and 1,000 listeners' posts, each a few
+// lines of Japanese text; half of the posters left a mail. Nothing is saved.
+bool fillBoard(Board& board, const QString& designPath) {
+    board.setAutoSave(false);
+    board.selectDesign(designPath);
+    board.reset(QStringLiteral("ベルマル実況板"));
+    for (int number = 1; number <= 1000; ++number) {
+        const QByteArray body =
+            formBody(number % 3 == 0 ? QString() : QStringLiteral("リスナー%1").arg(number % 40),
+                     number % 2 == 0 ? QStringLiteral("sage") : QString(),
+                     QStringLiteral("今日の放送も楽しみにしています。\nリクエストは%1番の曲でお願いします！")
+                         .arg(number));
+        if (board.answer(listenerPost(body, number)).status != 200)
+            return false;
     }
-
-    HttpReply page() {
-        const std::lock_guard lock(mutex_);
-        const qsizetype lines = log_.size();
-        QString html = pageHead(templates_.text(Section::Head), splitLogLine(log_[0]).value(1),
-                                int(lines - 1), Viewer::Listener, {});
-        const QString each = templates_.text(Section::Each);
-        for (qsizetype number = 1; number <= std::min<qsizetype>(100, lines - 1); ++number)
-            html += postBlock(each, splitLogLine(log_[number]), Viewer::Listener, true);
-        html += postForm(templates_.text(Section::Form), {}, {}, Viewer::Listener);
-        html += templates_.text(Section::Foot);
-        return HttpReply{200, "text/html; charset=utf-8", html.toUtf8(), {}};
-    }
-
-private:
-    std::mutex mutex_;
-    QStringList log_;
-    TemplateCache templates_;
-};
-
-// Appends each posted body to a list under one lock, as the board stores a post.
-class PostSink {
-public:
-    HttpReply post(const HttpRequest& request) {
-        const std::lock_guard lock(mutex_);
-        lines_.push_back(request.body);
-        return HttpReply{200, "text/plain", "OK", {}};
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<QByteArray> lines_;
-};
+    return board.lines().size() == 1001;
+}
 
 LoadFigures serveAndLoad(const HttpHandler& handler, const QByteArray& request) {
     BoardHttpServer server;
@@ -220,9 +195,13 @@ LoadFigures serveAndLoad(const HttpHandler& handler, const QByteArray& request) 
     return runLoad(server.port(), request);
 }
 
-void print(const char* name, const LoadFigures& figures) {
-    std::printf("%-28s %9.0f requests/s   p50 %6.2f ms   p99 %6.2f ms   (%zu replies, %zu failures)\n", name,
-                figures.perSecond, figures.p50Ms, figures.p99Ms, figures.replies, figures.failures);
+// One case's figures, and its share of the fixed body's rate: what the board's own work costs.
+void print(const char* name, const LoadFigures& figures, const LoadFigures& ceiling) {
+    std::printf("%-28s %9.0f requests/s   p50 %6.2f ms   p99 %6.2f ms   %.2f of (a)   (%zu replies, %zu "
+                "failures)\n",
+                name, figures.perSecond, figures.p50Ms, figures.p99Ms,
+                ceiling.perSecond > 0 ? figures.perSecond / ceiling.perSecond : 0.0, figures.replies,
+                figures.failures);
 }
 
 } // namespace
@@ -233,20 +212,28 @@ int main(int argc, char** argv) {
 
     const HttpReply fixed{200, "text/html; charset=utf-8", QByteArray(1024, 'x'), {}};
     const LoadFigures ceiling = serveAndLoad([&fixed](const HttpRequest&) { return fixed; }, get);
-    print("(a) fixed 1 KB body", ceiling);
+    print("(a) fixed 1 KB body", ceiling, ceiling);
 
-    PageRenderer renderer(QCoreApplication::applicationDirPath() +
-                          QStringLiteral("/bbs/template/standard/standard.dsn"));
-    std::printf("    page size: %lld bytes\n", static_cast<long long>(renderer.page().body.size()));
-    const LoadFigures pages = serveAndLoad([&renderer](const HttpRequest&) { return renderer.page(); }, get);
-    print("(b) page of 100 posts", pages);
-    std::printf("    (b)/(a): %.2f\n", ceiling.perSecond > 0 ? pages.perSecond / ceiling.perSecond : 0.0);
+    const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    Board board(folder);
+    if (!fillBoard(board, folder + QStringLiteral("bbs/template/standard/standard.dsn"))) {
+        std::fprintf(stderr, "board_bench: the board of %s took no posts\n", qPrintable(folder));
+        return 1;
+    }
+    const HttpHandler answer = [&board](const HttpRequest& request) { return board.answer(request); };
+    HttpRequest front;
+    front.path = "/";
+    std::printf("    page size: %lld bytes\n", static_cast<long long>(board.answer(front).body.size()));
+    print("(b) page \"/\", posts 1-100", serveAndLoad(answer, get), ceiling);
 
-    PostSink sink;
-    const QByteArray body = "FROM=%96%BC%96%B3%82%B5&MAIL=sage&MESSAGE=%8D%A1%93%FA%82%E0%8Ay%82%B5%82%DD";
-    const LoadFigures posts = serveAndLoad([&sink](const HttpRequest& request) { return sink.post(request); },
-                                           "POST /write.cgi HTTP/1.1\r\nHost: board\r\nContent-Length: " +
-                                               QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    print("(c) posts", posts);
+    const QByteArray body = formBody(QStringLiteral("名無し"), QStringLiteral("sage"),
+                                     QStringLiteral("今日も楽しみにしています"));
+    const qsizetype before = board.lines().size();
+    const LoadFigures posts = serveAndLoad(answer, "POST /write.cgi HTTP/1.1\r\nHost: board\r\n"
+                                                   "Content-Type: application/x-www-form-urlencoded\r\n"
+                                                   "Content-Length: " +
+                                                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    print("(c) posts to /write.cgi", posts, ceiling);
+    std::printf("    posts stored: %lld\n", static_cast<long long>(board.lines().size() - before));
     return 0;
 }
