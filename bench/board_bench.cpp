@@ -4,7 +4,7 @@
 // "/" (posts 1 to 100) and (c) listeners' posts to "/write.cgi", stored without saving. Loopback
 // only; each run is bounded in time. Figures, not pass/fail.
 #include "board/Board.h"
-#include "board/BoardHttpServer.h"
+#include "board/http/BoardHttpServer.h"
 
 #include <QCoreApplication>
 

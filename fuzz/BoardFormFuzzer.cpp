@@ -1,7 +1,7 @@
 // A listener's post is any body a client sends: the board splits it into fields, decodes and escapes
 // them for the log, and carries the typed name and mail back in cookies.
-#include "board/BoardCookies.h"
-#include "board/FormFields.h"
+#include "board/posts/BoardCookies.h"
+#include "board/posts/FormFields.h"
 
 #include <cstddef>
 #include <cstdint>

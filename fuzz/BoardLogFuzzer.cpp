@@ -1,6 +1,6 @@
 // A log file the DJ loads may be any bytes: it is decoded and every line split into fields.
-#include "board/LogFile.h"
-#include "board/LogLine.h"
+#include "board/log/LogFile.h"
+#include "board/log/LogLine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Design templates come from files anybody may hand the DJ, and post fields from the log: the page
 // parts are built from both. Input: a template, then the six fields of a log line, separated by 0x01.
-#include "board/PageParts.h"
+#include "board/pages/PageParts.h"
 
 #include <QStringList>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/HttpExchange.h"
+#include "board/http/HttpExchange.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "board/InstantBoard.h"
 
-#include "board/BoardHttpServer.h"
-#include "board/Designs.h"
-#include "board/LocalAddress.h"
-#include "board/PortMapping.h"
+#include "board/http/BoardHttpServer.h"
+#include "board/pages/Designs.h"
+#include "board/router/LocalAddress.h"
+#include "board/router/PortMapping.h"
 #include "core/ProgramFolder.h"
 
 #include <QFileInfo>

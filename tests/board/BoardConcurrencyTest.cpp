@@ -1,6 +1,6 @@
 #include "board/BoardFixture.h"
-#include "board/BoardHttpServer.h"
-#include "board/LogFile.h"
+#include "board/http/BoardHttpServer.h"
+#include "board/log/LogFile.h"
 #include "support/SocketClient.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "board/BoardFixture.h"
-#include "board/LogFile.h"
-#include "board/PosterId.h"
+#include "board/log/LogFile.h"
+#include "board/posts/PosterId.h"
 #include "core/Trip.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The board as a listener meets it: the shipped design served by the board's own server on
 // 127.0.0.1, read and written with a headless Chromium that fills the form and presses its button.
 #include "board/Board.h"
-#include "board/BoardHttpServer.h"
+#include "board/http/BoardHttpServer.h"
 #include "core/Trip.h"
 #include "support/ChromiumPage.h"
 
