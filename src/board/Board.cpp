@@ -67,7 +67,7 @@ struct Board::State {
     LogEncoding encoding = LogEncoding::Cp932;
     std::function<void(const QString&)> newPostListener;
     // Last: destroyed first, writing what is still asked for.
-    LogSaver saver;
+    LogSaver saver{[this] { return saveSnapshot(); }};
 
     // The post's line; an empty FROM gets the anonymous name, decoded the same way.
     QString postLine(const FormFields& form, const QString& posterIdText, const QDateTime& now) const {
@@ -83,12 +83,17 @@ struct Board::State {
             .join(QLatin1Char('\t'));
     }
 
-    // The log as it is now goes to the saver, so the file always equals the log at some moment; the
-    // writing itself happens outside the lock.
+    // Only asks: the saver takes the log when it comes to write, outside every request's time.
     void saveAutomatically() {
+        if (autoSave && ProgramFolder::writable())
+            saver.requestSave();
+    }
+
+    std::optional<LogSaver::Snapshot> saveSnapshot() {
+        const std::lock_guard guard(lock);
         if (!autoSave || !ProgramFolder::writable())
-            return;
-        saver.save(logFile.path(QDateTime::currentDateTime()), log, encoding);
+            return std::nullopt;
+        return LogSaver::Snapshot{logFile.path(QDateTime::currentDateTime()), log, encoding};
     }
 
     HttpReply listenerPost(const HttpRequest& request) {
@@ -239,6 +244,8 @@ bool Board::loadLog(const QString& path) {
     std::optional<LoadedLog> loaded = loadLogFile(path);
     if (!loaded)
         return false;
+    // The log being replaced reaches its own file first.
+    state_->saver.waitUntilSaved();
     const std::lock_guard guard(state_->lock);
     state_->log = std::move(loaded->lines);
     state_->encoding = loaded->encoding;

@@ -5,7 +5,7 @@
 
 namespace velmaru::board {
 
-LogSaver::LogSaver() : worker_([this] { run(); }) {}
+LogSaver::LogSaver(Take take) : take_(std::move(take)), worker_([this] { run(); }) {}
 
 LogSaver::~LogSaver() {
     {
@@ -16,20 +16,10 @@ LogSaver::~LogSaver() {
     worker_.join();
 }
 
-void LogSaver::save(const QString& path, const QStringList& lines, LogEncoding encoding) {
+void LogSaver::requestSave() {
     {
         const std::lock_guard guard(mutex_);
         ++asked_;
-        bool folded = false;
-        for (Request& request : pending_) {
-            if (request.path == path) {
-                request.lines = lines;
-                request.encoding = encoding;
-                folded = true;
-            }
-        }
-        if (!folded)
-            pending_.push_back({path, lines, encoding});
     }
     changed_.notify_all();
 }
@@ -43,16 +33,16 @@ void LogSaver::waitUntilSaved() {
 void LogSaver::run() {
     std::unique_lock guard(mutex_);
     for (;;) {
-        changed_.wait(guard, [&] { return stopping_ || !pending_.empty(); });
-        if (pending_.empty())
+        changed_.wait(guard, [&] { return stopping_ || asked_ > written_; });
+        if (asked_ == written_)
             return; // stopping, with nothing left to write
-        const std::vector<Request> batch = std::exchange(pending_, {});
         const std::uint64_t covered = asked_;
         guard.unlock();
-        for (const Request& request : batch) {
-            QDir().mkpath(QFileInfo(request.path).absolutePath());
+        // Taken after the request counted above, so it holds every change that asked for it.
+        if (const std::optional<Snapshot> snapshot = take_()) {
+            QDir().mkpath(QFileInfo(snapshot->path).absolutePath());
             // A failed save keeps the previous file; the next change tries again.
-            (void)saveLogFile(request.path, request.lines, request.encoding);
+            (void)saveLogFile(snapshot->path, snapshot->lines, snapshot->encoding);
         }
         guard.lock();
         written_ = covered;

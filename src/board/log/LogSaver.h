@@ -6,40 +6,44 @@
 #include <QStringList>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
-#include <vector>
 
 namespace velmaru::board {
 
 // Writes the board's log to its automatic file on a thread of its own, so that no listener's request
-// and no click of the DJ waits for the disk while the log grows. Saves asked for while a write runs
-// fold into one write of the newest log for that file; every file asked for gets its last state.
+// and no click of the DJ waits for the disk while the log grows. A change only asks for a save; the
+// thread then takes the log as it is at that moment, so changes made while a write runs fold into the
+// next write, and the log is taken once per write rather than once per change.
 class LogSaver {
 public:
-    LogSaver();
-    // Writes what is still asked for, then stops: nothing asked for is lost by closing the board.
+    struct Snapshot {
+        QString path;
+        QStringList lines;
+        LogEncoding encoding = LogEncoding::Cp932;
+    };
+    // Runs on the saver's thread: what to write now, or nothing.
+    using Take = std::function<std::optional<Snapshot>()>;
+
+    explicit LogSaver(Take take);
+    // Writes once more when asked to, then stops: nothing asked for is lost by closing the board.
     ~LogSaver();
     LogSaver(const LogSaver&) = delete;
     LogSaver& operator=(const LogSaver&) = delete;
 
-    // Does not wait. `lines` is shared, not copied, until the log changes again.
-    void save(const QString& path, const QStringList& lines, LogEncoding encoding);
-    // Returns once every save asked for so far has been written (or has failed).
+    // Does not wait.
+    void requestSave();
+    // Returns once the log as it was at every save asked for so far has been written (or failed).
     void waitUntilSaved();
 
 private:
-    struct Request {
-        QString path;
-        QStringList lines;
-        LogEncoding encoding;
-    };
-
     void run();
 
+    const Take take_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Request> pending_;
     std::uint64_t asked_ = 0;
     std::uint64_t written_ = 0;
     bool stopping_ = false;
