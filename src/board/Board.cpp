@@ -125,7 +125,7 @@ struct Board::State {
 
         QFile finish(programFolder + QStringLiteral("bbs/template/finish.html"));
         if (finish.open(QIODevice::ReadOnly))
-            reply.body = finish.read(kMaxStaticFileSize);
+            reply.body = readOpenedFile(finish);
         return reply;
     }
 

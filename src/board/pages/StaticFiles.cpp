@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -52,8 +53,11 @@ std::optional<QByteArray> readStaticFile(const QString& designBase, const QStrin
     QFile reader(real);
     if (!reader.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // The size is read again while reading: a file that grew since is cut, never read without end.
-    return reader.read(kMaxStaticFileSize);
+    return readOpenedFile(reader);
+}
+
+QByteArray readOpenedFile(QFile& file) {
+    return file.read(std::min(file.size(), kMaxStaticFileSize));
 }
 
 } // namespace velmaru::board

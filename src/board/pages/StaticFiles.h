@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <optional>
 
@@ -23,5 +24,9 @@ QString confinedRelativePath(const QByteArray& rawPath);
 // links) must lie under the folder's real place, and the file must be an ordinary one no larger than
 // kMaxStaticFileSize. Nothing otherwise, and nothing without a design.
 std::optional<QByteArray> readStaticFile(const QString& designBase, const QString& relativePath);
+
+// An open file's bytes as far as its size when opened, at most kMaxStaticFileSize: a file that grows
+// meanwhile is cut, and no more memory is taken than the file needs.
+QByteArray readOpenedFile(QFile& file);
 
 } // namespace velmaru::board
