@@ -93,7 +93,7 @@ struct Board::State {
         const std::lock_guard guard(lock);
         if (!autoSave || !ProgramFolder::writable())
             return std::nullopt;
-        return LogSaver::Snapshot{logFile.path(QDateTime::currentDateTime()), log, encoding};
+        return LogSaver::Snapshot{logFile.path(QDateTime::currentDateTime()), logText(log), encoding};
     }
 
     HttpReply listenerPost(const HttpRequest& request) {

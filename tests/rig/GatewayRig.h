@@ -88,6 +88,11 @@ private:
     }
 
     static QString prerequisitesMissing() {
+#if defined(__SANITIZE_THREAD__)
+        // ip, nft and miniupnpd are started as child processes, after which ThreadSanitizer refuses
+        // the threads a board starts (see PulseRigFixture.h).
+        return QStringLiteral("the rig's child processes blind ThreadSanitizer");
+#endif
         if (geteuid() != 0)
             return QStringLiteral("network namespaces need root");
         for (const char* program : {"ip", "nft", "miniupnpd"}) {

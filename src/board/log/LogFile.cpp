@@ -58,9 +58,17 @@ std::optional<LoadedLog> loadLogFile(const QString& path) {
 }
 
 bool saveLogFile(const QString& path, const QStringList& lines, LogEncoding encoding) {
+    return saveLogText(path, logText(lines), encoding);
+}
+
+QString logText(const QStringList& lines) {
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+bool saveLogText(const QString& path, const QString& text, LogEncoding encoding) {
     // Written beside and renamed, so a failed save never leaves half a log.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

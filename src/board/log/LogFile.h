@@ -22,6 +22,9 @@ LoadedLog decodeLogFile(const QByteArray& bytes);
 std::optional<LoadedLog> loadLogFile(const QString& path);
 // Every line ended by CR LF. False when the file cannot be written whole.
 bool saveLogFile(const QString& path, const QStringList& lines, LogEncoding encoding);
+// The log as its file holds it: every line ended by CR LF.
+QString logText(const QStringList& lines);
+bool saveLogText(const QString& path, const QString& text, LogEncoding encoding);
 
 // "YYYY_MM_DD hh_mm_ss.log" for the given local time.
 QString automaticLogFileName(const QDateTime& localTime);

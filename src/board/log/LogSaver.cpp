@@ -42,7 +42,7 @@ void LogSaver::run() {
         if (const std::optional<Snapshot> snapshot = take_()) {
             QDir().mkpath(QFileInfo(snapshot->path).absolutePath());
             // A failed save keeps the previous file; the next change tries again.
-            (void)saveLogFile(snapshot->path, snapshot->lines, snapshot->encoding);
+            (void)saveLogText(snapshot->path, snapshot->text, snapshot->encoding);
         }
         guard.lock();
         written_ = covered;

@@ -3,7 +3,6 @@
 #include "board/log/LogFile.h"
 
 #include <QString>
-#include <QStringList>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -19,9 +18,10 @@ namespace velmaru::board {
 // next write, and the log is taken once per write rather than once per change.
 class LogSaver {
 public:
+    // The log as text of its own (logText), sharing no data with the log that goes on changing.
     struct Snapshot {
         QString path;
-        QStringList lines;
+        QString text;
         LogEncoding encoding = LogEncoding::Cp932;
     };
     // Runs on the saver's thread: what to write now, or nothing.
