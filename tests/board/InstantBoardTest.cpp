@@ -117,6 +117,33 @@ TEST_F(InstantBoardTest, TheUrlComesFromTheOutsideAddressOnlyWhenItIsOne) {
     }
 }
 
+TEST_F(InstantBoardTest, TheAddressCheckAsksTheMakersServiceAboutTheUrl) {
+    struct Case {
+        std::optional<QByteArray> reply;
+        bool reachable;
+    };
+    const Case cases[] = {{QByteArray("OK"), true}, {QByteArray("NG"), false}, {std::nullopt, false}};
+    for (const Case& c : cases) {
+        QByteArray asked;
+        std::optional<bool> checked;
+        auto instant = open([&asked, reply = c.reply](const QByteArray& target, const CancelToken&) {
+            asked = target;
+            return reply;
+        });
+        QObject::connect(instant.get(), &InstantBoard::reachabilityChecked,
+                         [&checked](bool reachable) { checked = reachable; });
+        instant->checkReachable(QStringLiteral("http://11.22.33.44:4998/"));
+        ASSERT_TRUE(test::waitUntil([&] { return checked.has_value(); }));
+        EXPECT_EQ(*checked, c.reachable);
+        EXPECT_EQ(asked, "/cgi-bin/walk.php?url=http%3A%2F%2F11.22.33.44%3A4998%2F");
+    }
+    // Without a router's service there is no outside address to read.
+    auto instant = open(answering(std::nullopt));
+    instant->readRouterAddress();
+    ASSERT_TRUE(test::waitUntil([&] { return heard.routerAddress.has_value(); }));
+    EXPECT_EQ(*heard.routerAddress, QString());
+}
+
 TEST_F(InstantBoardTest, ClosingDuringTheAddressSearchCancelsIt) {
     std::atomic<bool> sawCancel = false;
     auto instant =
