@@ -143,9 +143,19 @@ struct Board::State {
     HttpReply boardPage(const HttpRequest& request) {
         const FormPrefill prefill{cookieValue(request.cookieHeader, "From"),
                                   cookieValue(request.cookieHeader, "Mail")};
-        const std::lock_guard guard(lock);
+        PageTemplates texts;
+        QStringList lines;
+        bool showId = true;
+        {
+            const std::lock_guard guard(lock);
+            texts = pageTemplates(templates);
+            // A list of its own, not a shared one: posts appended meanwhile never touch what the page
+            // reads, and the page is written outside the lock, several at a time.
+            lines = QStringList(log.cbegin(), log.cend());
+            showId = rules.showId;
+        }
         HttpReply reply;
-        reply.body = listenerPage(templates, log, request.query, rules.showId, prefill).toUtf8();
+        reply.body = listenerPage(texts, lines, request.query, showId, prefill).toUtf8();
         return reply;
     }
 };
@@ -274,18 +284,20 @@ QString Board::title() const {
 
 QStringList Board::lines() const {
     const std::lock_guard guard(state_->lock);
-    return state_->log;
+    // A list of its own: the caller's copy never shares the buffer that posts append to.
+    return QStringList(state_->log.cbegin(), state_->log.cend());
 }
 
 Board::OwnerPage Board::ownerPage(const QString& masterName, const QString& masterMail) {
     const std::lock_guard guard(state_->lock);
-    return {ownerPageFrame(state_->templates, state_->log, {masterName, masterMail}),
-            ownerPostBlocks(state_->templates, state_->log, state_->rules.showId)};
+    const PageTemplates texts = pageTemplates(state_->templates);
+    return {ownerPageFrame(texts, state_->log, {masterName, masterMail}),
+            ownerPostBlocks(texts, state_->log, state_->rules.showId)};
 }
 
 QString Board::ownerPostBlock(const QString& line) {
     const std::lock_guard guard(state_->lock);
-    return board::ownerPostBlock(state_->templates, line, state_->rules.showId);
+    return board::ownerPostBlock(pageTemplates(state_->templates), line, state_->rules.showId);
 }
 
 } // namespace velmaru::board

@@ -10,18 +10,22 @@ namespace {
 
 constexpr qint64 kPostsPerPage = 100;
 
-QString headOf(TemplateCache& templates, const QStringList& headerFields, qsizetype lineCount,
+QString headOf(const PageTemplates& templates, const QStringList& headerFields, qsizetype lineCount,
                Viewer viewer) {
-    return pageHead(templates.text(Section::Head), headerFields.value(1), static_cast<int>(lineCount - 1),
-                    viewer, templates.base());
+    return pageHead(templates.head, headerFields.value(1), static_cast<int>(lineCount - 1), viewer,
+                    templates.base);
 }
 
-QString formAndFooter(TemplateCache& templates, const FormPrefill& prefill, Viewer viewer) {
-    return postForm(templates.text(Section::Form), prefill.name, prefill.mail, viewer) +
-           templates.text(Section::Foot);
+QString formAndFooter(const PageTemplates& templates, const FormPrefill& prefill, Viewer viewer) {
+    return postForm(templates.form, prefill.name, prefill.mail, viewer) + templates.foot;
 }
 
 } // namespace
+
+PageTemplates pageTemplates(TemplateCache& templates) {
+    return {templates.text(Section::Head), templates.text(Section::Each), templates.text(Section::Form),
+            templates.text(Section::Foot), templates.base()};
+}
 
 PostWindow postWindow(const QByteArray& rawQuery, qsizetype lineCount) {
     bool isNumber = false;
@@ -33,7 +37,7 @@ PostWindow postWindow(const QByteArray& rawQuery, qsizetype lineCount) {
     return {std::max<qint64>(lineCount + c - 1, 0) + 1, lineCount - 1};
 }
 
-QString listenerPage(TemplateCache& templates, const QStringList& lines, const QByteArray& rawQuery,
+QString listenerPage(const PageTemplates& templates, const QStringList& lines, const QByteArray& rawQuery,
                      bool showId, const FormPrefill& prefill) {
     const PostWindow window = postWindow(rawQuery, lines.size());
     QString page;
@@ -44,12 +48,12 @@ QString listenerPage(TemplateCache& templates, const QStringList& lines, const Q
         if (index == 0)
             page += headOf(templates, fields, lines.size(), Viewer::Listener);
         else if (index >= window.first)
-            page += postBlock(templates.text(Section::Each), fields, Viewer::Listener, showId);
+            page += postBlock(templates.each, fields, Viewer::Listener, showId);
     }
     return page + formAndFooter(templates, prefill, Viewer::Listener);
 }
 
-QString ownerPageFrame(TemplateCache& templates, const QStringList& lines, const FormPrefill& prefill) {
+QString ownerPageFrame(const PageTemplates& templates, const QStringList& lines, const FormPrefill& prefill) {
     QString head;
     if (!lines.isEmpty()) {
         const QStringList fields = splitLogLine(lines.first());
@@ -61,7 +65,7 @@ QString ownerPageFrame(TemplateCache& templates, const QStringList& lines, const
            formAndFooter(templates, prefill, Viewer::Owner);
 }
 
-QStringList ownerPostBlocks(TemplateCache& templates, const QStringList& lines, bool showId) {
+QStringList ownerPostBlocks(const PageTemplates& templates, const QStringList& lines, bool showId) {
     QStringList blocks;
     for (qsizetype index = 1; index < lines.size(); ++index) {
         const QString block = ownerPostBlock(templates, lines[index], showId);
@@ -71,11 +75,11 @@ QStringList ownerPostBlocks(TemplateCache& templates, const QStringList& lines, 
     return blocks;
 }
 
-QString ownerPostBlock(TemplateCache& templates, const QString& line, bool showId) {
+QString ownerPostBlock(const PageTemplates& templates, const QString& line, bool showId) {
     const QStringList fields = splitLogLine(line);
     if (fields.size() < kShownFieldCount)
         return QString();
-    return postBlock(templates.text(Section::Each), fields, Viewer::Owner, showId);
+    return postBlock(templates.each, fields, Viewer::Owner, showId);
 }
 
 } // namespace velmaru::board

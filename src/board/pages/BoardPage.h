@@ -23,19 +23,30 @@ struct FormPrefill {
     QString mail;
 };
 
+// The selected design's four templates and its folder, taken from the cache under the board's lock,
+// so that a page can be written outside it.
+struct PageTemplates {
+    QString head;
+    QString each;
+    QString form;
+    QString foot;
+    QString base;
+};
+PageTemplates pageTemplates(TemplateCache& templates);
+
 // A listener's board page: the head from line 0, the posts of the window, the form and the footer.
 // With an empty log only the form and the footer. Lines with fewer than three fields are skipped.
-QString listenerPage(TemplateCache& templates, const QStringList& lines, const QByteArray& rawQuery,
+QString listenerPage(const PageTemplates& templates, const QStringList& lines, const QByteArray& rawQuery,
                      bool showId, const FormPrefill& prefill);
 
 // The DJ's owner view: the head with the design folder as base, an empty <div id="eaches"> for the
 // posts, the form posting to the owner's own address, and the footer.
-QString ownerPageFrame(TemplateCache& templates, const QStringList& lines, const FormPrefill& prefill);
+QString ownerPageFrame(const PageTemplates& templates, const QStringList& lines, const FormPrefill& prefill);
 
 // Every shown post of the owner view, with its delete link, in log order.
-QStringList ownerPostBlocks(TemplateCache& templates, const QStringList& lines, bool showId);
+QStringList ownerPostBlocks(const PageTemplates& templates, const QStringList& lines, bool showId);
 
 // One post of the owner view, for a line added after the page was built.
-QString ownerPostBlock(TemplateCache& templates, const QString& line, bool showId);
+QString ownerPostBlock(const PageTemplates& templates, const QString& line, bool showId);
 
 } // namespace velmaru::board
