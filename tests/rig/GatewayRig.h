@@ -123,7 +123,9 @@ private:
         return true;
     }
 
-    bool ip(const QStringList& arguments) { return run(QStringLiteral("ip"), arguments); }
+    bool ip(const QStringList& arguments) {
+        return run(QStringLiteral("ip"), arguments);
+    }
 
     // "ip -n <namespace> ..." runs the command inside the namespace.
     bool ipIn(const QString& space, const QString& command) {
