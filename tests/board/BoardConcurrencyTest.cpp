@@ -14,7 +14,29 @@
 namespace velmaru::board {
 namespace {
 
-using BoardConcurrencyTest = BoardFixture;
+class BoardConcurrencyTest : public BoardFixture {
+protected:
+    // After `posts` distinct posts: each is in the log once, numbered by its line, and the automatic
+    // file, once written, equals the log.
+    void expectEveryPostKeptNumberedAndSaved(int posts) {
+        const QStringList lines = board->lines();
+        ASSERT_EQ(lines.size(), 1 + posts);
+        std::set<QString> kept;
+        for (qsizetype index = 1; index < lines.size(); ++index) {
+            const QStringList fields = lines[index].split(QLatin1Char('\t'));
+            ASSERT_EQ(fields.value(0), QString::number(index));
+            kept.insert(fields.value(1) + QLatin1Char('/') + fields.value(3));
+        }
+        EXPECT_EQ(kept.size(), static_cast<std::size_t>(posts));
+
+        board->waitUntilSaved();
+        const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
+        ASSERT_EQ(logs.size(), 1);
+        const std::optional<LoadedLog> saved = loadLogFile(QDir(logFolder()).filePath(logs.first()));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->lines, lines);
+    }
+};
 
 TEST_F(BoardConcurrencyTest, PostsFromManyThreadsGetConsecutiveNumbersAndTheSavedFileEqualsTheLog) {
     constexpr int kThreads = 8;
@@ -36,22 +58,7 @@ TEST_F(BoardConcurrencyTest, PostsFromManyThreadsGetConsecutiveNumbersAndTheSave
     for (std::thread& poster : posters)
         poster.join();
 
-    const QStringList lines = board->lines();
-    ASSERT_EQ(lines.size(), 1 + kThreads * kPostsEach);
-    std::set<QString> messages;
-    for (qsizetype index = 1; index < lines.size(); ++index) {
-        const QStringList fields = lines[index].split(QLatin1Char('\t'));
-        EXPECT_EQ(fields.value(0), QString::number(index));
-        messages.insert(fields.value(1) + QLatin1Char('/') + fields.value(3));
-    }
-    EXPECT_EQ(messages.size(), static_cast<std::size_t>(kThreads * kPostsEach));
-    board->waitUntilSaved();
-
-    const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
-    ASSERT_EQ(logs.size(), 1);
-    const std::optional<LoadedLog> saved = loadLogFile(QDir(logFolder()).filePath(logs.first()));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->lines, lines);
+    expectEveryPostKeptNumberedAndSaved(kThreads * kPostsEach);
 }
 
 // Fifty listeners post ten thousand times over HTTP, each on a connection of its own kept open, while
@@ -82,22 +89,7 @@ TEST_F(BoardConcurrencyTest, TenThousandPostsOverHttpAreAllKeptNumberedAndSaved)
         listener.join();
     ASSERT_EQ(finished, kListeners * kPostsEach);
 
-    const QStringList lines = board->lines();
-    ASSERT_EQ(lines.size(), 1 + kListeners * kPostsEach);
-    std::set<QString> posts;
-    for (qsizetype index = 1; index < lines.size(); ++index) {
-        const QStringList fields = lines[index].split(QLatin1Char('\t'));
-        ASSERT_EQ(fields.value(0), QString::number(index));
-        posts.insert(fields.value(1) + QLatin1Char('/') + fields.value(3));
-    }
-    EXPECT_EQ(posts.size(), static_cast<std::size_t>(kListeners * kPostsEach));
-
-    board->waitUntilSaved();
-    const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
-    ASSERT_EQ(logs.size(), 1);
-    const std::optional<LoadedLog> saved = loadLogFile(QDir(logFolder()).filePath(logs.first()));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->lines, lines);
+    expectEveryPostKeptNumberedAndSaved(kListeners * kPostsEach);
 }
 
 TEST_F(BoardConcurrencyTest, NewPostListenerRunsAfterTheLockIsReleased) {
