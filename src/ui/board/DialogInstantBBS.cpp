@@ -71,9 +71,9 @@ TDialogInstantBBS::TDialogInstantBBS(board::InstantBoard& instant, PlaySound pla
         FOwnerView->widget()->setGeometry(8, 8, 600, 604);
     } else {
         // The board still serves listeners; only the DJ's own view is missing.
-        FOwnerViewMissing =
+        auto* missing =
             placeControl(new QLabel(pluginError, this), QStringLiteral("WebBrowser1"), QRect(8, 8, 600, 604));
-        FOwnerViewMissing->setWordWrap(true);
+        missing->setWordWrap(true);
     }
     buildControlPanel();
     loadSettings();

@@ -81,7 +81,6 @@ private:
     bool FCreateFlag = true;
     std::unique_ptr<TDialogWait> FWait;
     std::unique_ptr<OwnerView> FOwnerView;
-    QLabel* FOwnerViewMissing = nullptr;
 
     QGroupBox* GroupControl = nullptr;
     QLineEdit* EditURL = nullptr;
