@@ -5,6 +5,8 @@
 #include "net/ServerAnswer.h"
 
 #include <QScopedValueRollback>
+#include <algorithm>
+#include <sys/socket.h>
 
 using namespace Qt::StringLiterals;
 
@@ -165,11 +167,25 @@ void SourceConnection::close() {
 }
 
 void SourceConnection::send(const QByteArray& bytes) {
-    if (FSocket->write(bytes) == bytes.size()) {
-        FSocket->flush(); // now, so a dead connection shows on this call rather than later
-        if (FPhase == Phase::Open)
-            latency_trace::noteSent(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // The socket's own buffered write arms and then disarms its write watch on every call, and each
+    // change wakes this thread's event loop once more. While nothing waits in that buffer the
+    // system takes the bytes directly; what it leaves (or an error) goes the socket's way.
+    qint64 taken = 0;
+    if (FSocket->bytesToWrite() == 0) {
+        const ssize_t sent = ::send(static_cast<int>(FSocket->socketDescriptor()), bytes.constData(),
+                                    static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        taken = std::max<qint64>(sent, 0);
+        if (taken > 0)
+            onBytesWritten(taken); // the socket announces only what went through its buffer
     }
+    const qint64 rest = bytes.size() - taken;
+    bool accepted = rest == 0;
+    if (rest > 0 && FSocket->write(bytes.constData() + taken, rest) == rest) {
+        FSocket->flush(); // now, so a dead connection shows on this call rather than later
+        accepted = true;
+    }
+    if (accepted && FPhase == Phase::Open)
+        latency_trace::noteSent(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void SourceConnection::throwIfLost() {

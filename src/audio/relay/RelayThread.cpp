@@ -22,20 +22,20 @@ bool TRelayThread::postBlock(HeapBlock block) {
         return false;
     if (FQueue.push(std::move(block)))
         return false;
-    FPending.release();
+    FPending.post();
     return true;
 }
 
 void TRelayThread::postQuit() {
     if (!FQuit.exchange(true, std::memory_order_acq_rel))
-        FPending.release();
+        FPending.post();
 }
 
 void TRelayThread::run() {
     pthread_setname_np(pthread_self(), "velmaru-relay");
     for (;;) {
         // A timed wait, so that the quit flag is seen even if a wake-up were lost.
-        FPending.try_acquire_for(std::chrono::milliseconds(500));
+        FPending.waitFor(std::chrono::milliseconds(500));
         if (FQuit.load(std::memory_order_acquire))
             break;
         while (std::optional<HeapBlock> block = FQueue.pop()) {

@@ -2,10 +2,10 @@
 
 #include "audio/graph/BoundedQueue.h"
 #include "audio/relay/HeapBlock.h"
+#include "audio/relay/WakeSignal.h"
 
 #include <atomic>
 #include <functional>
-#include <semaphore>
 #include <thread>
 
 namespace velmaru {
@@ -37,7 +37,7 @@ private:
 
     // About 25 s of 100 ms blocks.
     BoundedQueue<HeapBlock, 256> FQueue;
-    std::counting_semaphore<> FPending{0};
+    WakeSignal FPending;
     std::atomic<bool> FQuit{false};
     std::atomic<bool> FEnded{false};
     BlockProcedure FProcedure;
