@@ -241,19 +241,44 @@ fi
 if wanted_any butt butt-opus; then
   if ensure_package butt; then have_butt=yes; else log "SKIP butt: not installed"; fi
 fi
+# start_named NAME starts that program of the bench, if wanted and installed.
+start_named() {
+  wanted "$1" || return 0
+  case $1 in
+    velmaru-hidden) start_velmaru "$1" no acm ;;
+    velmaru-effects-hidden) start_velmaru "$1" no acm-effects ;;
+    velmaru-lame-hidden) start_velmaru "$1" no lame ;;
+    velmaru-heaac-hidden) start_velmaru "$1" no heaac ;;
+    velmaru-opus-hidden) start_velmaru "$1" no opus ;;
+    velmaru-shown) start_velmaru "$1" yes acm ;;
+    velmaru-player-hidden) start_velmaru "$1" no player ;;
+    darkice) [ "$have_darkice" = no ] || start_darkice "$1" mp3 128 ;;
+    darkice-opus) [ "$have_darkice" = no ] || start_darkice "$1" opus 96 ;;
+    butt) [ "$have_butt" = no ] || start_butt "$1" mp3 128 ;;
+    butt-opus) [ "$have_butt" = no ] || start_butt "$1" opus 96 ;;
+  esac
+}
+# The program started first in a round was measured at up to 40 % more CPU than a copy of itself
+# started after it, so each round starts the programs in another order: the list turned by a part
+# of its length per round. The shown velmaru still starts after every hidden one, as a hidden
+# window cannot be clicked on air while the shown window covers it.
+mapfile -t start_order < <(tr ' ' '\n' <<<"$programs" | grep -vx velmaru-shown | grep .)
 for ((round = 1; round <= rounds; round++)); do
   log "round $round of $rounds"
-  wanted velmaru-hidden && start_velmaru velmaru-hidden no acm
-  wanted velmaru-effects-hidden && start_velmaru velmaru-effects-hidden no acm-effects
-  wanted velmaru-lame-hidden && start_velmaru velmaru-lame-hidden no lame
-  wanted velmaru-heaac-hidden && start_velmaru velmaru-heaac-hidden no heaac
-  wanted velmaru-opus-hidden && start_velmaru velmaru-opus-hidden no opus
-  wanted velmaru-shown && start_velmaru velmaru-shown yes acm
-  wanted velmaru-player-hidden && start_velmaru velmaru-player-hidden no player
-  [ "$have_darkice" = yes ] && wanted darkice && start_darkice darkice mp3 128
-  [ "$have_darkice" = yes ] && wanted darkice-opus && start_darkice darkice-opus opus 96
-  [ "$have_butt" = yes ] && wanted butt && start_butt butt mp3 128
-  [ "$have_butt" = yes ] && wanted butt-opus && start_butt butt-opus opus 96
+  turn=$(((round - 1) * ${#start_order[@]} / rounds))
+  turned=()
+  for ((i = 0; i < ${#start_order[@]}; i++)); do
+    turned+=("${start_order[(i + turn) % ${#start_order[@]}]}")
+  done
+  last_hidden=-1
+  for i in "${!turned[@]}"; do
+    [[ ${turned[i]} == velmaru-* ]] && last_hidden=$i
+  done
+  for i in "${!turned[@]}"; do
+    start_named "${turned[i]}"
+    [ "$i" -eq "$last_hidden" ] && start_named velmaru-shown
+  done
+  [ "$last_hidden" -eq -1 ] && start_named velmaru-shown
   sleep 2 # settle after the starts (and the unmaps)
   measure_round
 done

@@ -138,7 +138,7 @@ switch_every_effect_on() { # window
 # 44,100 Hz, 128 kbps, stereo), "acm-effects" the same with every live effect on, "lame" the LAME
 # encoder run as a child process, "heaac" the AAC bridge making HE-AAC at 64 kbps, "opus" the
 # in-process Ogg Opus encoder at 96 kbps (its mount gains ".ogg"). The hidden ones go on air first
-# and are unmapped, so that the click always finds the window it is meant for. With
+# and are unmapped; the click goes to the newest window, which lies on top of any other. With
 # latency_traces set to a folder, each program notes its latency trace there as NAME.trace.
 start_velmaru() {
   local name=$1 shown=$2 engine=$3 mount=/$1-$round folder=$work/$1-$round window="" acm=0 lame=0
