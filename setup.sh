@@ -19,7 +19,10 @@ packages=(
   # installed without questions, the package neither enables nor starts its service.
   miniupnpd nftables
   python3-pyatspi at-spi2-core
-  fonts-noto-cjk
+  # Japanese text: IPA Gothic, the usual stand-in for the Windows interface's Japanese fonts, which
+  # fontconfig then prefers for Japanese; Noto Sans CJK covers what it lacks. Each Noto CJK face
+  # loaded costs the program about 1 MiB of private memory, an IPA face next to nothing.
+  fonts-ipafont-gothic fonts-noto-cjk
   qt6-webengine-dev qt6-webchannel-dev chromium
 )
 

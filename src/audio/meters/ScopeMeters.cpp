@@ -15,8 +15,11 @@ TMeterThread::Hooks ScopeMeters::hooks(MeterView view, TakeFrames take) {
             return;
         FFrame.samples = cycle.frames;
         FFrame.hasSpectra = false;
-        if (cycle.spectrumWanted)
-            FAnalyser.analyse(FFrame);
+        if (!cycle.spectrumWanted)
+            return;
+        if (!FAnalyser)
+            FAnalyser = std::make_unique<ScopeAnalyser>();
+        FAnalyser->analyse(FFrame);
     };
     hooks.show = [this, show = std::move(view.show)](const TMeterThread::Cycle& cycle) {
         if (show)

@@ -4,6 +4,7 @@
 #include "audio/meters/ScopeFrame.h"
 
 #include <functional>
+#include <memory>
 
 namespace velmaru {
 
@@ -31,7 +32,8 @@ private:
     // Written by the meter thread while it analyses, read by the main thread while it shows: the
     // two never overlap, as the meter thread waits for the showing.
     ScopeFrame FFrame;
-    ScopeAnalyser FAnalyser;
+    // Made when spectra are first wanted: its transforms' buffers are most of the meters' memory.
+    std::unique_ptr<ScopeAnalyser> FAnalyser;
 };
 
 } // namespace velmaru

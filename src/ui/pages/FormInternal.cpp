@@ -8,6 +8,7 @@
 #include "player/InternalPlayer.h"
 #include "ui/dialogs/DialogSelectLoopback.h"
 #include "ui/pages/SongListModel.h"
+#include "ui/widgets/Artwork.h"
 #include "ui/widgets/MixingChannel.h"
 
 #include <QAbstractButton>
@@ -77,7 +78,7 @@ QToolButton* makeToolButton(QWidget* bar, const QString& objectName, const QStri
     button->setAutoRaise(true);
     button->setCheckable(checkable);
     if (icon) {
-        button->setIcon(bar->style()->standardIcon(*icon));
+        button->setIcon(artwork::standardIconAtSize(*button, *icon));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     bar->layout()->addWidget(button);

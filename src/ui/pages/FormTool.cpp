@@ -7,6 +7,7 @@
 #include "core/DecibelText.h"
 #include "core/Levels.h"
 #include "core/Settings.h"
+#include "ui/widgets/Artwork.h"
 #include "ui/widgets/MixingChannel.h"
 #include "ui/widgets/MusicGauge.h"
 
@@ -169,7 +170,7 @@ void TFormTool::buildEmergencyExit() {
     SpeedBom1 = step("SpeedBom1", QStringLiteral("→"), 8, true);
     SpeedBom2 = step("SpeedBom2", QStringLiteral("→"), 90, false);
     SpeedBom3 = step("SpeedBom3", QString(), 172, false);
-    SpeedBom3->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+    SpeedBom3->setIcon(artwork::standardIconAtSize(*SpeedBom3, QStyle::SP_BrowserStop));
     // Three clicks in order: each step arms the next.
     connect(SpeedBom1, &QToolButton::clicked, this, [this] {
         SpeedBom1->setEnabled(false);

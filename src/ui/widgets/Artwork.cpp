@@ -367,4 +367,8 @@ QPixmap encoderBadge(const QString& name) {
     return pixmap;
 }
 
+QIcon standardIconAtSize(const QAbstractButton& button, QStyle::StandardPixmap which) {
+    return QIcon(button.style()->standardIcon(which, nullptr, &button).pixmap(button.iconSize()));
+}
+
 } // namespace velmaru::artwork

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStyle>
 
 // Pictures the program draws itself, so it ships no image files. Everything is created on each call:
 // pixmaps must not outlive the QApplication, so nothing is cached in statics.
@@ -24,5 +26,9 @@ QPixmap splashPicture();
 // About 88x32: a rounded label with an encoder project's name ("LAME", "Vorbis", "Opus", "fdk-aac",
 // "FFmpeg"), in a colour of its own, in place of the project's logo.
 QPixmap encoderBadge(const QString& name);
+
+// The style's icon `which` at the size `button` shows icons, alone: the style's own icon keeps every
+// size it has, up to 128 pixels, loaded for as long as it lives.
+QIcon standardIconAtSize(const QAbstractButton& button, QStyle::StandardPixmap which);
 
 } // namespace velmaru::artwork
