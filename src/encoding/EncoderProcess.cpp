@@ -40,6 +40,8 @@ constexpr auto kDrainBound = 5s;
 constexpr int kPollMs = 100;
 // How long an idle worker sleeps: new sound, the child's output and stop() all wake it sooner.
 constexpr int kIdleMs = 1000;
+// Pieces of output further apart than this belong to different blocks of sound.
+constexpr int kGatherMs = 3;
 // Grace periods of a child that outlives its input: to exit, then after SIGTERM, then after SIGKILL.
 constexpr int kExitGraceMs = 1000;
 constexpr int kTermGraceMs = 1000;
@@ -297,7 +299,7 @@ void EncoderProcess::runReader() {
         }
         const ssize_t got = ready > 0 ? ::read(FChannels.stdoutFd, chunk.data(), chunk.size()) : -1;
         if (got > 0) {
-            FOnEncoded(chunk.data(), static_cast<std::size_t>(got));
+            FOnEncoded(chunk.data(), gatherBurst(chunk, static_cast<std::size_t>(got)));
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
             // The child closed its output: it has ended or can no longer deliver.
             FBroken.store(true, std::memory_order_release);
@@ -307,6 +309,22 @@ void EncoderProcess::runReader() {
         }
     }
     ::close(FChannels.stdoutFd);
+}
+
+// An encoder writes the frames of one block of sound in quick succession (LAME flushes each): what
+// follows within kGatherMs joins the first piece, so each block's output is handed on once rather
+// than frame by frame. Returns the bytes in `chunk`.
+std::size_t EncoderProcess::gatherBurst(std::vector<std::uint8_t>& chunk, std::size_t filled) const {
+    while (filled < chunk.size()) {
+        pollfd output{FChannels.stdoutFd, POLLIN, 0};
+        if (::poll(&output, 1, kGatherMs) <= 0)
+            break;
+        const ssize_t more = ::read(FChannels.stdoutFd, chunk.data() + filled, chunk.size() - filled);
+        if (more <= 0)
+            break; // the end or an error shows again at the next read
+        filled += static_cast<std::size_t>(more);
+    }
+    return filled;
 }
 
 // A child's output ends a moment before its exit can be seen, so the exit is waited for briefly.

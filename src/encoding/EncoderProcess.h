@@ -10,6 +10,7 @@
 #include <memory>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 namespace velmaru {
 
@@ -74,6 +75,7 @@ public:
 private:
     void runWriter();
     void runReader();
+    std::size_t gatherBurst(std::vector<std::uint8_t>& chunk, std::size_t filled) const;
     void reap();
     bool waitForExit(int milliseconds);
     QString endDescription() const;
