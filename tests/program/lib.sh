@@ -111,32 +111,35 @@ cleanup() {
   kill "${atspi_bus:-}" "${xvfb:-}" 2>/dev/null
   wait 2>/dev/null
   [ -n "${copied_folder:-}" ] && rm -rf "$copied_folder"
+  rm -f "${program_errors:-}"
 }
 trap cleanup EXIT
+
+# Starts $program in the background ($pid), its standard error also kept in $program_errors.
+launch_program() {
+  program_errors=${program_errors:-$(mktemp)}
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" 2> >(tee "$program_errors" >&2) &
+  pid=$!
+}
 
 # Starts the program and waits until its main window is up with its pages docked (the first page
 # row chosen); fails after 15 s.
 start_program() {
-  local started errors
+  local started
   started=$(date +%s.%N)
-  errors=$(mktemp)
-  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" 2> >(tee "$errors" >&2) &
-  pid=$!
+  launch_program
   if ! atspi --timeout 15 wait frame ベルマル; then
     # Rarely the program has found the check's own X server refusing it right after that server
     # answered; say who holds the display and start once more.
-    if ! kill -0 "$pid" 2>/dev/null && grep -q "could not connect to display" "$errors"; then
-      echo "the program could not connect to $DISPLAY; X server $xvfb alive: $(kill -0 "$xvfb" 2>/dev/null && echo yes || echo no)"
-      ls -la /tmp/.X11-unix/ /tmp/.X*-lock 2>&1
-      pgrep -a "Xvfb|Xorg"
-      QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
-      pid=$!
-      atspi --timeout 15 wait frame ベルマル || fail "the main window did not come up within 15 s"
-    else
+    if kill -0 "$pid" 2>/dev/null || ! grep -q "could not connect to display" "$program_errors"; then
       fail "the main window did not come up within 15 s"
     fi
+    echo "the program could not connect to $DISPLAY; X server $xvfb alive: $(kill -0 "$xvfb" 2>/dev/null && echo yes || echo no)"
+    ls -la /tmp/.X11-unix/ /tmp/.X*-lock 2>&1
+    pgrep -a "Xvfb|Xorg"
+    launch_program
+    atspi --timeout 15 wait frame ベルマル || fail "the main window did not come up within 15 s"
   fi
-  rm -f "$errors"
   atspi --timeout 15 has "list item" セッティング selected || fail "the pages were not docked within 15 s"
   printf 'main window up after %.2f s\n' "$(echo "$(date +%s.%N) - $started" | bc)"
 }
