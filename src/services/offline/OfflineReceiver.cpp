@@ -53,12 +53,13 @@ void OfflineReceiver::serve(LoopbackConnection& source) {
     // answers as the real servers do: Icecast after the request, SHOUTcast after the password line
     // (which is not kept), before the rest of its request comes.
     const bool icecast = isRequestLine(*first);
-    if (!icecast && (executing() || !source.writeAll(QByteArrayLiteral("OK2\r\nicy-caps:11\r\n\r\n"))))
+    if (!icecast && (FClaimed.load(std::memory_order_acquire) ||
+                     !source.writeAll(QByteArrayLiteral("OK2\r\nicy-caps:11\r\n\r\n"))))
         return;
     std::optional<QList<QByteArray>> lines = head.linesToEnd();
     // One source at a time, the first whose request is complete: a connection that never completes
     // one keeps no source out. Another source is closed unanswered.
-    if (!lines || FExecuting.exchange(true, std::memory_order_acq_rel))
+    if (!lines || FClaimed.exchange(true, std::memory_order_acq_rel))
         return;
     if (icecast) {
         lines->prepend(*first);
@@ -66,11 +67,13 @@ void OfflineReceiver::serve(LoopbackConnection& source) {
         // A SHOUTcast request ends with a second empty line, which is no part of the stream.
         source.skipArrivedLineEnd();
     }
-    if (!icecast || source.writeAll(QByteArrayLiteral("HTTP/1.0 200 OK\r\n\r\n"))) {
-        keepRequest(*lines);
+    // Executing only once its request is kept: whoever sees the source sees its content type.
+    keepRequest(*lines);
+    FExecuting.store(true, std::memory_order_release);
+    if (!icecast || source.writeAll(QByteArrayLiteral("HTTP/1.0 200 OK\r\n\r\n")))
         receive(source);
-    }
     FExecuting.store(false, std::memory_order_release);
+    FClaimed.store(false, std::memory_order_release);
 }
 
 void OfflineReceiver::keepRequest(const QList<QByteArray>& lines) {

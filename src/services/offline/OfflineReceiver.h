@@ -55,6 +55,7 @@ private:
     QList<QByteArray> FHeader;
     QString FContentType;
     std::atomic<OfflineStreamKind> FKind{OfflineStreamKind::Unknown};
+    std::atomic<bool> FClaimed{false}; // a source holds the receiver, its request complete
     std::atomic<bool> FExecuting{false};
     std::atomic<qint64> FReceived{0};
     std::unique_ptr<LoopbackServer> FServer; // last: its threads use everything above
