@@ -99,15 +99,18 @@ void CaptureChannel::onStateChange(pa_stream* stream, void* userdata) {
     self->FConnection->wake();
 }
 
-void CaptureChannel::onReadable(pa_stream* stream, std::size_t, void* userdata) {
+void CaptureChannel::onReadable(pa_stream* stream, std::size_t readable, void* userdata) {
     auto* self = static_cast<CaptureChannel*>(userdata);
-    for (;;) {
+    // Takes what the call announced and no more: one more peek only to learn that nothing is left
+    // costs a round of libpulse's checks for every piece the server sends.
+    while (readable > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         self->take(static_cast<const std::uint8_t*>(data), bytes);
         pa_stream_drop(stream);
+        readable -= std::min(readable, bytes);
     }
 }
 
