@@ -15,6 +15,7 @@
 #include "ui/pages/FormMonitor.h"
 #include "ui/pages/FormStream.h"
 #include "ui/widgets/Artwork.h"
+#include "ui/widgets/ProgressValue.h"
 #include "ui/wizard/DialogWizard.h"
 
 #include <QAction>
@@ -139,8 +140,8 @@ void MainWindow::showSessionState(BroadcastSession::State state) {
 void MainWindow::showStatus(const StatusFigures& status) {
     LabelSpeed->setText(status.speedText);
     LabelStatus->setText(status.totalText);
-    FActivityBar->setValue(status.activity);
-    FThroughputBar->setValue(std::min(status.throughput, FThroughputBar->maximum()));
+    showProgressValue(*FActivityBar, status.activity);
+    showProgressValue(*FThroughputBar, std::min(status.throughput, FThroughputBar->maximum()));
 }
 
 void MainWindow::EnableControls(bool enable) {

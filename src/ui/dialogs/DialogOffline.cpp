@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogOffline.h"
 
 #include "services/offline/OfflineMode.h"
+#include "ui/widgets/ProgressValue.h"
 #include "ui/widgets/RoundLamp.h"
 
 #include <QGridLayout>
@@ -171,9 +172,10 @@ void TDialogOffline::SpeedRecPlayToggled(bool down) {
 
 void TDialogOffline::showRates(qint64 receivedBytes, qint64 playedBytes) {
     LabelReceive->setText(kbpsText(receivedBytes));
-    ProgressBarReceive->setValue(static_cast<int>(std::min<qint64>(receivedBytes, kRateBarMaximum)));
+    showProgressValue(*ProgressBarReceive,
+                      static_cast<int>(std::min<qint64>(receivedBytes, kRateBarMaximum)));
     LabelPlaying->setText(kbpsText(playedBytes));
-    ProgressBarPlaying->setValue(static_cast<int>(std::min<qint64>(playedBytes, kRateBarMaximum)));
+    showProgressValue(*ProgressBarPlaying, static_cast<int>(std::min<qint64>(playedBytes, kRateBarMaximum)));
 }
 
 void TDialogOffline::showQueue() {

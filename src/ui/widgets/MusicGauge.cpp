@@ -81,12 +81,30 @@ void TMusicGauge::InterruptTick() {
 }
 
 void TMusicGauge::releaseDuePeak() {
-    if (FPPTime >= FPeakHoldTime && FPeak > 0.0) {
-        update();
-        FPeak = 0.0;
-        FPPTime = 0;
-        FInterrupt.stop();
+    if (FPPTime < FPeakHoldTime || FPeak <= 0.0)
+        return;
+    // The paint after a release takes the reading up as the new peak. Where that puts the line on
+    // the row it holds now, the picture stays as it is: the hold starts anew without a repaint, or a
+    // steady tone would redraw both meters at every release.
+    const double now = percent();
+    if (FPeakHold && now >= FPeakThreshold && peakLineY(now) == peakLineY(FPeak)) {
+        holdPeak(now);
+        return;
     }
+    update();
+    FPeak = 0.0;
+    FPPTime = 0;
+    FInterrupt.stop();
+}
+
+void TMusicGauge::holdPeak(double percentOfScale) {
+    FPeak = percentOfScale;
+    FPPTime = 0;
+    FInterrupt.start(static_cast<int>(std::min<unsigned>(FPeakHoldTime, 1u << 20)) * kTickMs);
+}
+
+int TMusicGauge::peakLineY(double peak) const {
+    return yOf(peak / 100.0 * height());
 }
 
 void TMusicGauge::resizeEvent(QResizeEvent* event) {
@@ -149,13 +167,10 @@ void TMusicGauge::paintLevel(QPainter& painter) {
     const int top = yOf(barRows(p));
     lightRows(top, h - top);
     if (FPeakHold) {
-        if (p >= FPeakThreshold && p >= FPeak) {
-            FPeak = p;
-            FPPTime = 0;
-            FInterrupt.start(static_cast<int>(std::min<unsigned>(FPeakHoldTime, 1u << 20)) * kTickMs);
-        }
+        if (p >= FPeakThreshold && p >= FPeak)
+            holdPeak(p);
         if (FPeak > 0.0)
-            lightRows(yOf(FPeak / 100.0 * h), 1);
+            lightRows(peakLineY(FPeak), 1);
     }
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);

@@ -66,6 +66,10 @@ private:
     void renderBar();
     void paintLevel(QPainter& painter);
     void releaseDuePeak();
+    // Holds `percentOfScale` as the peak for the whole hold time from now.
+    void holdPeak(double percentOfScale);
+    // The row the peak line of `peak` percent lights.
+    int peakLineY(double peak) const;
 
     double FZoneAB = 80.0;
     double FZoneBC = 60.0;

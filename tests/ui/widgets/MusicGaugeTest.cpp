@@ -145,6 +145,7 @@ TEST_F(MusicGaugeTest, HoldTimerReleasesThePeakByItself) {
     gauge->setProgress(0);
     shot();
     ASSERT_EQ(gauge->Peak(), 100.0);
+    gauge->setProgress(-60000); // the bar falls; the line stays until the hold ends
     QElapsedTimer timer;
     timer.start();
     while (gauge->Peak() > 0.0 && timer.elapsed() < 5000)
@@ -185,6 +186,27 @@ TEST_F(MusicGaugeTest, RepaintsOnlyWhenTheBarOrThePeakLineMoves) {
     EXPECT_GT(paintsAfter(-300), 0); // 54 rows
 }
 
+TEST_F(MusicGaugeTest, SteadyReadingKeepsItsPeakLineWithoutRepaints) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    gauge->setPeakHoldTime(3); // 48 ms
+    gauge->setProgress(-190);  // 52.5 %
+    gauge->show();
+    test::runEventsFor(std::chrono::milliseconds(30));
+    ASSERT_EQ(gauge->Peak(), 52.5);
+    gauge->installEventFilter(&counter);
+    // Every release would take the same reading up again on the same row: nothing to redraw.
+    test::runEventsFor(std::chrono::milliseconds(400));
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(gauge->Peak(), 52.5);
+    expectBands(shot(), {{0, 103, Black}, {103, H, ZoneC}});
+}
+
 TEST_F(MusicGaugeTest, RaisingThePeakAgainRestartsTheWholeHold) {
     gauge->setPeakHoldTime(60); // 960 ms
     gauge->setProgress(0);
@@ -194,6 +216,7 @@ TEST_F(MusicGaugeTest, RaisingThePeakAgainRestartsTheWholeHold) {
     shot(); // the same reading renews the held peak
     QElapsedTimer sinceRenewal;
     sinceRenewal.start();
+    gauge->setProgress(-60000);
     while (gauge->Peak() > 0.0 && sinceRenewal.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(gauge->Peak(), 0.0);
