@@ -101,8 +101,14 @@ void CaptureChannel::onStateChange(pa_stream* stream, void* userdata) {
 
 void CaptureChannel::onReadable(pa_stream* stream, std::size_t readable, void* userdata) {
     auto* self = static_cast<CaptureChannel*>(userdata);
+    // The server sends the capture in pieces of its own size (10 ms each beside some programs).
+    // They wait in libpulse until they complete a block, and are then taken and handed back
+    // together: each piece handed back on its own costs libpulse a wake-up of its loop and a message
+    // to the server. The block is delivered at the same moment either way.
+    if (self->FFilled + readable < self->FBlockBytes)
+        return;
     // Takes what the call announced and no more: one more peek only to learn that nothing is left
-    // costs a round of libpulse's checks for every piece the server sends.
+    // costs a round of libpulse's checks.
     while (readable > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
