@@ -1,9 +1,9 @@
 #include "ui/widgets/MusicGauge.h"
+#include "support/PaintCounter.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -154,13 +154,7 @@ TEST_F(MusicGaugeTest, HoldTimerReleasesThePeakByItself) {
 }
 
 TEST_F(MusicGaugeTest, RepaintsOnlyWhenTheBarOrThePeakLineMoves) {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    test::PaintCounter counter;
     const auto settle = [] {
         QElapsedTimer waited;
         waited.start();
@@ -187,13 +181,7 @@ TEST_F(MusicGaugeTest, RepaintsOnlyWhenTheBarOrThePeakLineMoves) {
 }
 
 TEST_F(MusicGaugeTest, SteadyReadingKeepsItsPeakLineWithoutRepaints) {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    test::PaintCounter counter;
     gauge->setPeakHoldTime(3); // 48 ms
     gauge->setProgress(-190);  // 52.5 %
     gauge->show();

@@ -1,20 +1,14 @@
 #include "ui/widgets/ProgressValue.h"
+#include "support/PaintCounter.h"
 #include "support/WaitUntil.h"
 
-#include <QEvent>
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
 using namespace velmaru;
 
 TEST(ProgressValue, BarPaintsItsNewValueOnTheNextPassOnly) {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    test::PaintCounter counter;
     QProgressBar bar;
     bar.setRange(0, 100);
     bar.show();
