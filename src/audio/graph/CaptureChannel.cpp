@@ -101,7 +101,7 @@ void CaptureChannel::onStateChange(pa_stream* stream, void* userdata) {
 
 void CaptureChannel::onReadable(pa_stream* stream, std::size_t readable, void* userdata) {
     auto* self = static_cast<CaptureChannel*>(userdata);
-    // The server sends the capture in pieces of its own size (10 ms each beside some programs).
+    // The server sends the capture in pieces of its own size, often 10 to 50 ms.
     // They wait in libpulse until they complete a block, and are then taken and handed back
     // together: each piece handed back on its own costs libpulse a wake-up of its loop and a message
     // to the server. The block is delivered at the same moment either way.
