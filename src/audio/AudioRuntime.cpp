@@ -102,6 +102,7 @@ void AudioRuntime::setEncoderOutput(EncoderOutput* output) {
 void AudioRuntime::setEncodedSinks(EncodedSink* server, EncodedSink* recording) {
     FSyncState->ServerConnection = server;
     FSyncState->Mp3Log = recording;
+    FSyncState->Recording.store(recording != nullptr);
 }
 
 void AudioRuntime::designSoundFilter(int outputRateHz) {
@@ -127,6 +128,9 @@ void AudioRuntime::startMeters(MeterView view) {
 void AudioRuntime::setMetersResting(bool resting) {
     if (FMeters)
         FMeters->setResting(resting);
+    // On either change the queued blocks go: resting meters need none, waking ones start afresh.
+    if (FRelayMixer->MeterCopiesWanted.exchange(!resting) == resting)
+        FSyncState->MeterQueue.clear();
 }
 
 bool AudioRuntime::takeMeterFrames(MeterFrames& frames) {

@@ -66,7 +66,8 @@ public:
                static_cast<std::int64_t>(bytes);
     }
 
-    // Main thread only.
+    // One thread at a time: the server connection passes the stream from the main thread to the
+    // encoder's and back, never both at once.
     std::int64_t addSent(const char* data, std::size_t bytes) {
         FSent.write(data, static_cast<std::streamsize>(bytes));
         FSent.flush();

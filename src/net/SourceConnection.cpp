@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <sys/socket.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +50,9 @@ void SourceConnection::open(const SourceRequest& request, SourceTimeouts timeout
     FServerReply.clear();
     FRequestBytesLeft = request.Bytes.size();
     FSentBytes = 0;
+    FDirectSentBytes.store(0);
+    FRoute.store(0);
+    FRouteSmallestBlock.store(FWriteBufferThreshold ? *FWriteBufferThreshold + 1 : 1);
 
     FSocket = new QTcpSocket(this);
     connect(FSocket, &QAbstractSocket::connected, this, [this, bytes = request.Bytes] {
@@ -89,6 +93,7 @@ void SourceConnection::onReadyRead() {
         FPhase = Phase::Open;
         FSinceProgress.start();
         FStallCheck.start();
+        openDirectRoute();
         Q_EMIT accepted();
         return;
     }
@@ -99,6 +104,7 @@ void SourceConnection::onBytesWritten(qint64 bytes) {
     FRequestBytesLeft -= request;
     FSentBytes += bytes - request;
     FSinceProgress.restart();
+    openDirectRoute();
 }
 
 void SourceConnection::checkStall() {
@@ -136,6 +142,7 @@ void SourceConnection::write(const std::uint8_t* data, std::size_t size) {
     if (FPhase != Phase::Open)
         throw SocketError("The server connection is not open");
     const QScopedValueRollback<bool> insideWrite(FInsideWrite, true);
+    closeDirectRoute();
     throwIfLost();
     const QByteArray block(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (FSocket->bytesToWrite() + FWriteBuffer.size() + block.size() > kQueueLimit) {
@@ -156,6 +163,47 @@ void SourceConnection::write(const std::uint8_t* data, std::size_t size) {
         }
     }
     throwIfLost();
+    // One block the encoder's thread left is written.
+    unsigned route = FRoute.load();
+    while (route >= kRouteLeftBlock && !FRoute.compare_exchange_weak(route, route - kRouteLeftBlock)) {
+    }
+    openDirectRoute();
+}
+
+std::size_t SourceConnection::sendDirect(const std::uint8_t* data, std::size_t size) {
+    FRouteSenders.fetch_add(1);
+    std::size_t taken = 0;
+    if (FRoute.load() == kRouteOpen && static_cast<qsizetype>(size) >= FRouteSmallestBlock.load()) {
+        const ssize_t sent = ::send(FRouteDescriptor.load(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        taken = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+        if (taken > 0) {
+            FDirectSentBytes.fetch_add(static_cast<qint64>(taken), std::memory_order_relaxed);
+            latency_trace::noteSent(reinterpret_cast<const char*>(data), taken);
+        }
+    }
+    if (taken < size) {
+        // The rest goes through write(); the route stays shut until it has.
+        unsigned route = FRoute.load();
+        while (!FRoute.compare_exchange_weak(route, (route & ~kRouteOpen) + kRouteLeftBlock)) {
+        }
+    }
+    FRouteSenders.fetch_sub(1);
+    return taken;
+}
+
+void SourceConnection::openDirectRoute() {
+    if (FPhase != Phase::Open || !FSocket || !FWriteBuffer.isEmpty() || FSocket->bytesToWrite() > 0)
+        return;
+    FRouteDescriptor.store(static_cast<int>(FSocket->socketDescriptor()));
+    unsigned idle = 0;
+    FRoute.compare_exchange_strong(idle, kRouteOpen);
+}
+
+void SourceConnection::closeDirectRoute() {
+    FRoute.fetch_and(~kRouteOpen);
+    // A send that saw the route open finishes before the socket may change.
+    while (FRouteSenders.load() > 0)
+        std::this_thread::yield();
 }
 
 void SourceConnection::close() {
@@ -218,6 +266,7 @@ QString SourceConnection::lossReason() const {
 }
 
 void SourceConnection::retireSocket(bool graceful) {
+    closeDirectRoute();
     FDeadline.stop();
     FStallCheck.stop();
     if (!FSocket)

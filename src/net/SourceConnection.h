@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -26,7 +27,9 @@ struct SourceTimeouts {
 
 // The one TCP connection to the streaming server, on the main thread: it sends the source request,
 // waits for the server to accept it and then carries the encoded stream. Nothing here blocks: the
-// window keeps taking input while a connection is made, checked or closed.
+// window keeps taking input while a connection is made, checked or closed. The encoder's thread may
+// hand the stream to the system itself (sendDirect) while nothing of it waits here, so the main
+// thread is not woken for every block.
 //
 // Every way the connection can fail is reported once per opening through failed(): no connection,
 // no or a refusing answer, the server hanging up, or a server that takes no data for the stall
@@ -59,12 +62,19 @@ public:
     // the connection is lost or the server has fallen too far behind.
     void write(const std::uint8_t* data, std::size_t size) override;
 
+    // From the encoder's thread (any one thread at a time): hands a block of the stream to the system
+    // at once when nothing of the stream waits on this side, and returns the bytes taken. What it
+    // leaves (a block below the write threshold, the rest when the system's buffer is full, all of
+    // it while the connection is not open or an earlier block still waits) must reach write(), in
+    // order; until write() has sent all that was left, this takes nothing.
+    std::size_t sendDirect(const std::uint8_t* data, std::size_t size);
+
     // Ends the connection and returns at once. One being opened is dropped; an open one sends what
     // is left and closes gracefully in the background, aborted after kCloseTimeout.
     void close();
 
     // Bytes of stream data the socket has handed to the system since the server accepted.
-    qint64 sentBytes() const { return FSentBytes; }
+    qint64 sentBytes() const { return FSentBytes + FDirectSentBytes.load(std::memory_order_relaxed); }
 
 Q_SIGNALS:
     void accepted();
@@ -85,6 +95,8 @@ private:
     void throwIfLost();
     QString lossReason() const;
     void retireSocket(bool graceful);
+    void openDirectRoute();
+    void closeDirectRoute();
 
     QPointer<QTcpSocket> FSocket; // a child of this object
     Phase FPhase = Phase::Closed;
@@ -100,6 +112,17 @@ private:
     qint64 FRequestBytesLeft = 0; // of the request, still to be counted out of what was written
     qint64 FSentBytes = 0;
     bool FInsideWrite = false;
+
+    // The encoder thread's direct route: kRouteOpen while it may send, plus kRouteLeftBlock for
+    // every block it left to write() that write() has not yet taken. The route opens only when
+    // nothing is left and nothing waits here, so the stream's order holds.
+    static constexpr unsigned kRouteOpen = 1;
+    static constexpr unsigned kRouteLeftBlock = 2;
+    std::atomic<unsigned> FRoute{0};
+    std::atomic<int> FRouteSenders{0}; // inside sendDirect: the socket is not closed under them
+    std::atomic<int> FRouteDescriptor{-1};
+    std::atomic<qsizetype> FRouteSmallestBlock{0};
+    std::atomic<qint64> FDirectSentBytes{0};
 };
 
 } // namespace velmaru

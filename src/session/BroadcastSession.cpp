@@ -55,14 +55,26 @@ QTimer* secondTimer(QObject* parent) {
     return timer;
 }
 
-// Where an encoder's output goes, on the thread that made it: to the hub, and an Ogg stream's
-// header pages also to `headers`, kept for listeners who join late.
-std::function<void(const std::uint8_t*, std::size_t)> encodedOutput(OggHeaderCapture* headers) {
-    return [headers](const std::uint8_t* encoded, std::size_t bytes) {
+// Where an encoder's output goes, on the thread that made it: straight to the server while nothing
+// of the stream waits for the main thread, and through the hub to the recording and to the server
+// otherwise; an Ogg stream's header pages also to `headers`, kept for listeners who join late.
+std::function<void(const std::uint8_t*, std::size_t)>
+encodedOutput(OggHeaderCapture* headers, SourceConnection& server, const std::atomic<bool>& recording) {
+    return [headers, &server, &recording](const std::uint8_t* encoded, std::size_t bytes) {
         if (headers)
             headers->feed(reinterpret_cast<const char*>(encoded), static_cast<qsizetype>(bytes));
         latency_trace::noteEncoded(bytes);
-        TThreadSyncs::postCopy(msg::Mp3Encoding, encoded, bytes);
+        if (bytes == 0)
+            return;
+        const std::size_t sent = server.sendDirect(encoded, bytes);
+        if (sent == 0) {
+            TThreadSyncs::postCopy(msg::Mp3Encoding, encoded, bytes);
+            return;
+        }
+        if (recording.load())
+            TThreadSyncs::postCopy(msg::EncodedForRecording, encoded, bytes);
+        if (sent < bytes)
+            TThreadSyncs::postCopy(msg::EncodedForServer, encoded + sent, bytes - sent);
     };
 }
 
@@ -86,7 +98,7 @@ BroadcastSession::BroadcastSession(AudioRuntime& runtime, const QString& program
     if (FAcm->GetLoaded()) {
         FEncoders.include(TCurrentMode::cmACM);
         // Its output arrives on the relay thread, like a child encoder's on its reader thread.
-        FAcm->setOnEncoded(encodedOutput(nullptr));
+        FAcm->setOnEncoded(encodedOutput(nullptr, *FConnection, FRuntime.syncState().Recording));
     }
     // Linked into the program like the MP3 encoder.
     FEncoders.include(TCurrentMode::cmOpus);
@@ -246,7 +258,8 @@ bool BroadcastSession::startEncoder(const EncoderPlan& plan) {
     if (plan.commandLine.isEmpty())
         return startInProcessEncoder(plan);
 
-    const auto output = encodedOutput(makesOggPages(plan.mode) ? FOggHeader.get() : nullptr);
+    const auto output = encodedOutput(makesOggPages(plan.mode) ? FOggHeader.get() : nullptr, *FConnection,
+                                      FRuntime.syncState().Recording);
     // An encoder that ends by itself would leave the server connected with nothing to send: its
     // end is an error of the session. The number tells a late report of an earlier encoder apart.
     const quint64 generation = ++FEncoderGeneration;
@@ -284,7 +297,7 @@ void BroadcastSession::encoderEnded(quint64 generation, const QString& why) {
 
 bool BroadcastSession::startInProcessEncoder(const EncoderPlan& plan) {
     if (plan.mode == TCurrentMode::cmOpus) {
-        FOpus->setOnEncoded(encodedOutput(FOggHeader.get()));
+        FOpus->setOnEncoded(encodedOutput(FOggHeader.get(), *FConnection, FRuntime.syncState().Recording));
         // The page offers only rates Opus codes; another one can come from a hand-edited settings
         // file, and ends the session like an encoder program that cannot start.
         if (!FOpus->start(plan.bitrateKbps))

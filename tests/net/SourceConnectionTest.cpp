@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -383,6 +385,97 @@ TEST(SourceConnection, ConnectsOverIpv6ToABracketedAddress) {
     SourceConnection connection;
     EXPECT_TRUE(openAccepted(connection, requestTo(server.port(), std::nullopt, u"::1"_s, true)));
     connection.close();
+}
+
+// The encoder's thread sends blocks itself while nothing waits on the main thread's side, and
+// leaves the rest to write() when the system's buffer is full or a block is below the Icecast
+// threshold. The server gets every byte once, in the encoder's order, whichever way each went.
+TEST(SourceConnection, BlocksSentByTheEncoderThreadKeepTheStreamsOrder) {
+    const struct {
+        const char* name;
+        std::optional<qsizetype> threshold;
+        std::vector<int> blockSizes; // in turn
+    } cases[] = {
+        {"SHOUTcast", std::nullopt, {1600}},
+        {"Icecast, blocks above and below the threshold", 655, {1600, 300, 417, 1254}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureServer server;
+        ASSERT_TRUE(server.listening());
+        SourceConnection connection;
+        ASSERT_TRUE(openAccepted(connection, requestTo(server.port(), c.threshold)));
+        auto* socket = connection.findChild<QTcpSocket*>();
+        ASSERT_NE(socket, nullptr);
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16 * 1024);
+        // Slower than the encoder below, so the system's buffer fills now and then.
+        server.readSteadily(8 * 1024);
+        Reports reports(connection);
+
+        constexpr int kBlocks = 400;
+        QByteArray expected;
+        std::vector<QByteArray> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            const int size = c.blockSizes[static_cast<std::size_t>(i) % c.blockSizes.size()];
+            QByteArray block(size, '\0');
+            for (int k = 0; k < size; ++k)
+                block[k] = static_cast<char>((i * 7 + k) % 251);
+            expected += block;
+            blocks.push_back(block);
+        }
+        std::atomic<int> sentWhole{0}, left{0};
+        QStringList thrown;
+        std::thread encoder([&] {
+            for (const QByteArray& block : blocks) {
+                const auto* data = reinterpret_cast<const std::uint8_t*>(block.constData());
+                const auto size = static_cast<std::size_t>(block.size());
+                const std::size_t sent = connection.sendDirect(data, size);
+                if (sent == size) {
+                    ++sentWhole;
+                } else {
+                    ++left;
+                    QMetaObject::invokeMethod(&connection,
+                                              [&, rest = block.mid(static_cast<qsizetype>(sent))] {
+                                                  // A main thread busy with other work between
+                                                  // the hub's messages.
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                                  try {
+                                                      writeText(connection, rest);
+                                                  } catch (const SocketError& error) {
+                                                      thrown << QString::fromUtf8(error.what());
+                                                  }
+                                              });
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+        const bool allThere =
+            waitUntil([&] { return server.received().size() >= kRequest.size() + expected.size(); },
+                      std::chrono::milliseconds(30000));
+        encoder.join();
+        pumpEvents(50);
+        EXPECT_TRUE(allThere) << server.received().size();
+        EXPECT_TRUE(thrown.isEmpty()) << thrown.join(u'\n').toStdString();
+        EXPECT_TRUE(reports.failures.isEmpty()) << reports.failures.join(u'\n').toStdString();
+        EXPECT_TRUE(server.received() == kRequest + expected);
+        EXPECT_EQ(connection.sentBytes(), expected.size());
+        EXPECT_GT(sentWhole.load(), 0);
+        EXPECT_GT(left.load(), 0);
+        connection.close();
+    }
+}
+
+TEST(SourceConnection, TheEncoderThreadSendsNothingWhileTheConnectionIsNotOpen) {
+    CaptureServer server;
+    ASSERT_TRUE(server.listening());
+    SourceConnection connection;
+    const std::uint8_t block[1600] = {};
+    EXPECT_EQ(connection.sendDirect(block, sizeof block), 0u);
+    ASSERT_TRUE(openAccepted(connection, requestTo(server.port())));
+    EXPECT_EQ(connection.sendDirect(block, sizeof block), sizeof block);
+    connection.close();
+    EXPECT_EQ(connection.sendDirect(block, sizeof block), 0u);
+    EXPECT_TRUE(waitUntil([&] { return server.received().size() == kRequest.size() + 1600; }));
 }
 
 TEST(SourceConnection, WritingWhileClosedThrows) {

@@ -13,6 +13,8 @@ inline constexpr int MeterBufferOfLive = 0x8010;      // a processed live block
 inline constexpr int LiveCopy = 0x8040;               // the block the setup wizard shows
 inline constexpr int MeterBufferOfLoopback = 0x8080;  // a block of the loopback mixer
 inline constexpr int CountDown = 0x8100;              // the end of a relay block
+inline constexpr int EncodedForRecording = 0x8200;    // encoded bytes the server has already taken
+inline constexpr int EncodedForServer = 0x8400;       // the rest of encoded bytes already recorded
 
 // To a worker component's main-thread object.
 inline constexpr int KThdAsyncEvent = 0x501;

@@ -67,7 +67,6 @@ void TRelayMixer::process(HeapBlock& block) {
         return;
     if (!ThreadPriorityFlag.load())
         raisePriority();
-    FSyncCounter.fetch_add(1);
 
     const std::size_t bytes = block.size() / 4 * 4;
     const std::size_t n = bytes / 2;
@@ -118,9 +117,12 @@ void TRelayMixer::process(HeapBlock& block) {
     // The block's messages, the in-process encoder's among them, reach the hub together, in this
     // order, with one wake-up.
     TThreadSyncs::Batch messages;
-    messages.addCopy(msg::MeterBufferOfLive, FLive.data(), bytes);
-    messages.addCopy(msg::MeterBufferOfVoiceChat, FVoiceChat.data(), bytes);
-    messages.addCopy(msg::MeterBufferOfLoopback, FLoopback.data(), bytes);
+    const bool meterCopies = MeterCopiesWanted.load();
+    if (meterCopies) {
+        messages.addCopy(msg::MeterBufferOfLive, FLive.data(), bytes);
+        messages.addCopy(msg::MeterBufferOfVoiceChat, FVoiceChat.data(), bytes);
+        messages.addCopy(msg::MeterBufferOfLoopback, FLoopback.data(), bytes);
+    }
 
     if (c.masterMute.load()) {
         std::fill(FOut.begin(), FOut.end(), std::int16_t{0});
@@ -151,8 +153,8 @@ void TRelayMixer::process(HeapBlock& block) {
             encoder->write(reinterpret_cast<const std::uint8_t*>(FOut.data()), bytes);
     }
 
-    messages.addCopy(msg::MeterBuffer, FOut.data(), bytes);
-    messages.add(msg::CountDown);
+    if (meterCopies)
+        messages.addCopy(msg::MeterBuffer, FOut.data(), bytes);
 
     switch (Wizard.load()) {
     case WizardTap::Player:
@@ -166,6 +168,12 @@ void TRelayMixer::process(HeapBlock& block) {
         break;
     case WizardTap::None:
         break;
+    }
+    // A block that leaves the hub nothing to do (meters resting, the encoder's output sent by this
+    // thread) wakes nobody, and is not counted.
+    if (!messages.empty()) {
+        FSyncCounter.fetch_add(1);
+        messages.add(msg::CountDown);
     }
     messages.post();
 }

@@ -53,6 +53,8 @@ public:
     std::atomic<bool> PreBufferRequested{false};
     static constexpr std::size_t kPreBufferBytes = 16000;
     std::atomic<bool> ToolPageShowing{false};
+    // The meters are running: the hub gets copies of each block for them and for the source levels.
+    std::atomic<bool> MeterCopiesWanted{true};
     std::atomic<double> AboutMax{0.0};
     // The setup wizard's calibration page asks for a copy of this block.
     std::atomic<WizardTap> Wizard{WizardTap::None};

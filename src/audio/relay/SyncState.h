@@ -17,7 +17,8 @@ struct MeterBlock {
 };
 
 // The main thread's objects that the sync hub's handlers update. Only the hub's handlers (main
-// thread) touch them, except SyncCounter, which the relay thread raises and the hub lowers.
+// thread) touch them, except the atomics: SyncCounter, which the relay thread raises and the hub
+// lowers, and Recording, which encoder threads read.
 struct TSyncState {
     static constexpr std::size_t kRecordingDataBytes = 1024 * 1024;
     static constexpr std::size_t kMeterQueueBlocks = 3;
@@ -39,6 +40,9 @@ struct TSyncState {
     // while closed).
     EncodedSink* Mp3Log = nullptr;
     EncodedSink* ServerConnection = nullptr;
+    // Whether Mp3Log is set, for the encoder's thread: bytes it sent to the server itself still
+    // go to the recording through the hub.
+    std::atomic<bool> Recording{false};
 };
 
 } // namespace velmaru

@@ -130,7 +130,13 @@ void TThreadSyncs::deliverPosted() {
 void TThreadSyncs::dispatch(int message, HeapBlock block) {
     switch (message) {
     case msg::Mp3Encoding:
-        Mp3Encoding(block);
+        Mp3Encoding(block, true, true);
+        break;
+    case msg::EncodedForRecording:
+        Mp3Encoding(block, true, false);
+        break;
+    case msg::EncodedForServer:
+        Mp3Encoding(block, false, true);
         break;
     case msg::MeterBuffer:
         MeterBuffer(block);
@@ -156,13 +162,13 @@ void TThreadSyncs::dispatch(int message, HeapBlock block) {
     // The block is released when it goes out of scope here, on every path.
 }
 
-void TThreadSyncs::Mp3Encoding(const HeapBlock& block) {
+void TThreadSyncs::Mp3Encoding(const HeapBlock& block, bool toRecording, bool toServer) {
     if (block.empty())
         return;
     try {
-        if (FState.Mp3Log && FState.Mp3Log->isOpen())
+        if (toRecording && FState.Mp3Log && FState.Mp3Log->isOpen())
             FState.Mp3Log->write(block.data(), block.size());
-        if (FState.ServerConnection && FState.ServerConnection->isOpen())
+        if (toServer && FState.ServerConnection && FState.ServerConnection->isOpen())
             FState.ServerConnection->write(block.data(), block.size());
     } catch (...) {
         // The failed block is lost; the next one is handled normally.

@@ -12,9 +12,9 @@
 namespace velmaru {
 
 // The sync hub: worker threads post heap copies of sound or encoded bytes to it; its handlers run
-// on the main thread in order of arrival, write encoded data to the server and the recording,
-// queue meter blocks, compute source levels and count finished relay blocks. Each handler frees
-// what it was given.
+// on the main thread in order of arrival, write encoded data to the recording and what the
+// encoder's thread did not send itself to the server, queue meter blocks, compute source levels and
+// count finished relay blocks. Each handler frees what it was given.
 class TThreadSyncs : public QObject {
     Q_OBJECT
 
@@ -54,6 +54,7 @@ public:
         void addCopy(int message, const void* data, std::size_t size) {
             add(message, HeapBlock::copyOf(data, size));
         }
+        bool empty() const { return FMessages.empty(); }
         // Posts what was added, as post() does, and starts afresh.
         bool post();
 
@@ -74,7 +75,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void Mp3Encoding(const HeapBlock& block);
+    void Mp3Encoding(const HeapBlock& block, bool toRecording, bool toServer);
     void MeterBuffer(const HeapBlock& block);
     void MeterBufferOfLive(const HeapBlock& block);
     void MeterBufferOfVoiceChat(const HeapBlock& block);

@@ -120,6 +120,24 @@ TEST_F(RelayMixerTest, MasterMuteSendsSilenceButTheMetersKeepMoving) {
     EXPECT_EQ(state.SyncCounter, 0); // the block was acknowledged
 }
 
+// With the meters resting (window hidden) a block gives the hub nothing to do: nothing is posted,
+// so the main thread is not woken, and nothing is counted as waiting for it.
+TEST_F(RelayMixerTest, RestingMetersGetNoCopiesAndTheHubIsNotWoken) {
+    relay.MeterCopiesWanted = false;
+    EXPECT_EQ(mix({1000, -3000}), (std::vector<std::int16_t>{1000, -3000}));
+    EXPECT_EQ(state.SyncCounter, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(state.MeterQueue.empty());
+    EXPECT_DOUBLE_EQ(state.AboutLive, 0.0);
+
+    relay.MeterCopiesWanted = true;
+    mix({1000, -3000});
+    EXPECT_EQ(state.SyncCounter, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.MeterQueue.size(), 1u);
+    EXPECT_EQ(state.SyncCounter, 0);
+}
+
 TEST_F(RelayMixerTest, MonitorFollowsThePlayerGainAndIgnoresMutes) {
     relay.PlayerPlaying = true;
     controls.playerPageMute = true;
