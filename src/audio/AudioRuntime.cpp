@@ -134,7 +134,13 @@ void AudioRuntime::setMetersResting(bool resting) {
 }
 
 bool AudioRuntime::takeMeterFrames(MeterFrames& frames) {
+    FSyncs->deliverMeterWork();
     return velmaru::takeMeterFrames(FSyncState->MeterQueue, frames);
+}
+
+int AudioRuntime::meterQueueLength() {
+    FSyncs->deliverMeterWork();
+    return static_cast<int>(FSyncState->MeterQueue.size());
 }
 
 int AudioRuntime::liveInPeak() const {

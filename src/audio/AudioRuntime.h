@@ -106,6 +106,8 @@ public:
     void startMeters(MeterView view);
     void setMetersResting(bool resting);
     bool takeMeterFrames(MeterFrames& frames);
+    // Blocks waiting for the meters, for the stream page's queue monitor.
+    int meterQueueLength();
     void setToolPageShowing(bool showing);
     // The live input's peak of the latest block (0 ... 32767) while the tool page shows.
     int liveInPeak() const;

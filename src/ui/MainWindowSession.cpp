@@ -74,9 +74,8 @@ void MainWindow::bindSession() {
     // The meter queue's length on the stream page.
     FQueueMeterTimer = new QTimer(this);
     FQueueMeterTimer->setObjectName(QStringLiteral("Timer2"));
-    connect(FQueueMeterTimer, &QTimer::timeout, this, [this] {
-        FormStream->setMeterQueueLength(static_cast<int>(FApp.runtime().syncState().MeterQueue.size()));
-    });
+    connect(FQueueMeterTimer, &QTimer::timeout, this,
+            [this] { FormStream->setMeterQueueLength(FApp.runtime().meterQueueLength()); });
     FQueueMeterTimer->start(1000);
 }
 

@@ -115,7 +115,7 @@ void TRelayMixer::process(HeapBlock& block) {
     }
 
     // The block's messages, the in-process encoder's among them, reach the hub together, in this
-    // order, with one wake-up.
+    // order, with one wake-up at most.
     TThreadSyncs::Batch messages;
     const bool meterCopies = MeterCopiesWanted.load();
     if (meterCopies) {

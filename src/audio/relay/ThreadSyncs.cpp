@@ -31,6 +31,37 @@ public:
 std::atomic<TThreadSyncs*> activeHub{nullptr};
 std::atomic<int> postersInFlight{0};
 
+// Batches of meter work waiting for the main thread, newest first: posters push without a lock,
+// the main thread takes them all at once.
+struct WaitingBatch {
+    std::vector<TThreadSyncs::Message> messages;
+    WaitingBatch* next = nullptr;
+};
+std::atomic<WaitingBatch*> waitingBatches{nullptr};
+std::atomic<int> waitingBatchCount{0};
+// About half a second of relay blocks: more and the main thread is woken for them, so they never
+// pile up while nobody takes the meters' windows.
+constexpr int kMaxWaitingBatches = 5;
+
+bool isMeterWork(int message) {
+    return message == msg::MeterBuffer || message == msg::MeterBufferOfLive ||
+           message == msg::MeterBufferOfVoiceChat || message == msg::MeterBufferOfLoopback ||
+           message == msg::CountDown;
+}
+
+// The waiting batches, oldest first; the list is empty afterwards.
+std::vector<std::unique_ptr<WaitingBatch>> takeWaitingBatches() {
+    std::vector<std::unique_ptr<WaitingBatch>> batches;
+    for (WaitingBatch* batch = waitingBatches.exchange(nullptr, std::memory_order_acquire); batch;) {
+        WaitingBatch* next = batch->next;
+        batches.emplace_back(batch);
+        batch = next;
+    }
+    waitingBatchCount.fetch_sub(static_cast<int>(batches.size()));
+    std::reverse(batches.begin(), batches.end());
+    return batches;
+}
+
 } // namespace
 
 TThreadSyncs::TThreadSyncs(TSyncState& state, const MixerControls& controls, Showing internalPageShowing,
@@ -44,7 +75,9 @@ TThreadSyncs::~TThreadSyncs() {
     activeHub.store(nullptr);
     while (postersInFlight.load() > 0)
         std::this_thread::yield();
-    // QObject's destructor drops the events still queued for the hub; each frees its block.
+    // Waiting batches and the events still queued (by QObject's destructor) are dropped; each frees
+    // its blocks.
+    takeWaitingBatches();
 }
 
 // The batch being collected on this thread, if any: what the thread posts meanwhile joins it.
@@ -60,10 +93,19 @@ bool TThreadSyncs::post(int message, HeapBlock block) {
     return postAll(std::move(messages));
 }
 
-bool TThreadSyncs::postAll(std::vector<Message> messages) {
+bool TThreadSyncs::postAll(std::vector<Message> messages, bool meterWorkOnly) {
     postersInFlight.fetch_add(1);
     TThreadSyncs* hub = activeHub.load();
-    if (hub && !messages.empty()) {
+    if (hub && !messages.empty() && meterWorkOnly && waitingBatchCount.load() < kMaxWaitingBatches) {
+        auto batch = std::make_unique<WaitingBatch>();
+        batch->messages = std::move(messages);
+        batch->next = waitingBatches.load(std::memory_order_relaxed);
+        while (!waitingBatches.compare_exchange_weak(batch->next, batch.get(), std::memory_order_release,
+                                                     std::memory_order_relaxed)) {
+        }
+        waitingBatchCount.fetch_add(1);
+        batch.release(); // owned by the list until the main thread takes it
+    } else if (hub && !messages.empty()) {
         auto event = std::make_unique<HubEvent>(std::move(messages));
         markHandedOff(event.get());
         QCoreApplication::postEvent(hub, event.release());
@@ -84,11 +126,12 @@ TThreadSyncs::Batch::~Batch() {
 }
 
 void TThreadSyncs::Batch::add(int message, HeapBlock block) {
+    FMeterWorkOnly = FMeterWorkOnly && isMeterWork(message);
     FMessages.push_back({message, std::move(block)});
 }
 
 bool TThreadSyncs::Batch::post() {
-    return postAll(std::exchange(FMessages, {}));
+    return postAll(std::exchange(FMessages, {}), std::exchange(FMeterWorkOnly, true));
 }
 
 void TThreadSyncs::sendQueueWrite(const void* data, int size) {
@@ -118,13 +161,21 @@ bool TThreadSyncs::event(QEvent* e) {
     takeHandedOff(e);
     if (e->type() != kHubEventType)
         return QObject::event(e);
+    deliverMeterWork(); // whatever waits arrived first
     for (Message& message : static_cast<HubEvent*>(e)->Messages)
         dispatch(message.number, std::move(message.block));
     return true;
 }
 
 void TThreadSyncs::deliverPosted() {
+    deliverMeterWork();
     QCoreApplication::sendPostedEvents(this, kHubEventType);
+}
+
+void TThreadSyncs::deliverMeterWork() {
+    for (const auto& batch : takeWaitingBatches())
+        for (Message& message : batch->messages)
+            dispatch(message.number, std::move(message.block));
 }
 
 void TThreadSyncs::dispatch(int message, HeapBlock block) {

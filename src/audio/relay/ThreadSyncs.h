@@ -43,6 +43,9 @@ public:
     // Messages a sender collects and posts together: the hub handles them in the order added, and the
     // main thread is woken once for all of them. While a batch lives, whatever its thread posts joins
     // it in turn (an in-process encoder's output, say); it posts the rest when it ends.
+    // A batch of meter work only (meter copies, source levels, the block's acknowledgement) wakes
+    // nobody: it waits until the meters take their next window (deliverMeterWork), or anything
+    // else reaches the hub, or a few such batches have gathered.
     class Batch {
     public:
         Batch();
@@ -60,6 +63,7 @@ public:
 
     private:
         std::vector<Message> FMessages;
+        bool FMeterWorkOnly = true;
     };
     // 0x8020, sent synchronously by the voice-chat receiver: the bytes are copied into VoiceChatQueue
     // before this returns, so the sender keeps its buffer. No data clears the queue.
@@ -70,6 +74,8 @@ public:
     // On the main thread: handles every message already posted, in order, without waiting for the
     // event loop (the last encoded bytes of a stopped encoder, the relay's last acknowledgements).
     void deliverPosted();
+    // On the main thread: handles the batches of meter work that wait, in order.
+    void deliverMeterWork();
 
 protected:
     bool event(QEvent* e) override;
@@ -80,7 +86,7 @@ private:
     void MeterBufferOfLive(const HeapBlock& block);
     void MeterBufferOfVoiceChat(const HeapBlock& block);
     void MeterBufferOfLoopback(const HeapBlock& block);
-    static bool postAll(std::vector<Message> messages);
+    static bool postAll(std::vector<Message> messages, bool meterWorkOnly = false);
     void QueueWrite(const void* data, int size);
     void LiveCopy(const HeapBlock& block);
     void CountDown();

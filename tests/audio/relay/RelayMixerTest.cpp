@@ -114,19 +114,19 @@ TEST_F(RelayMixerTest, MasterMuteSendsSilenceButTheMetersKeepMoving) {
     controls.masterMute = true;
     controls.liveFader = -1000;
     EXPECT_EQ(mix({1000, -3000}), (std::vector<std::int16_t>{0, 0}));
-    QCoreApplication::processEvents();
+    hub.deliverMeterWork(); // as the meters do when they take their next window
     EXPECT_DOUBLE_EQ(state.AboutLive, 2000.0);
     ASSERT_EQ(state.MeterQueue.size(), 1u);
     EXPECT_EQ(state.SyncCounter, 0); // the block was acknowledged
 }
 
-// With the meters resting (window hidden) a block gives the hub nothing to do: nothing is posted,
-// so the main thread is not woken, and nothing is counted as waiting for it.
-TEST_F(RelayMixerTest, RestingMetersGetNoCopiesAndTheHubIsNotWoken) {
+// A block's meter copies wait for the meters to take their window rather than wake the main
+// thread; with the meters resting (window hidden) a block gives the hub nothing at all.
+TEST_F(RelayMixerTest, MeterCopiesWaitForTheMetersAndRestingMetersGetNone) {
     relay.MeterCopiesWanted = false;
     EXPECT_EQ(mix({1000, -3000}), (std::vector<std::int16_t>{1000, -3000}));
     EXPECT_EQ(state.SyncCounter, 0);
-    QCoreApplication::processEvents();
+    hub.deliverPosted();
     EXPECT_TRUE(state.MeterQueue.empty());
     EXPECT_DOUBLE_EQ(state.AboutLive, 0.0);
 
@@ -134,7 +134,21 @@ TEST_F(RelayMixerTest, RestingMetersGetNoCopiesAndTheHubIsNotWoken) {
     mix({1000, -3000});
     EXPECT_EQ(state.SyncCounter, 1);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(state.MeterQueue.empty()); // nothing woke the main thread
+    hub.deliverMeterWork();
     EXPECT_EQ(state.MeterQueue.size(), 1u);
+    EXPECT_EQ(state.SyncCounter, 0);
+}
+
+// Copies nobody takes (meters not started) are handed over with a wake-up after a few blocks, so
+// they never pile up; the meter queue keeps its newest three.
+TEST_F(RelayMixerTest, MeterCopiesNobodyTakesDoNotPileUp) {
+    for (int i = 0; i < 12; ++i)
+        mix({1000, -3000});
+    QCoreApplication::processEvents();
+    EXPECT_LE(state.SyncCounter, 5);
+    EXPECT_EQ(state.MeterQueue.size(), 3u);
+    hub.deliverMeterWork();
     EXPECT_EQ(state.SyncCounter, 0);
 }
 
@@ -161,7 +175,7 @@ TEST_F(RelayMixerTest, MonitorFollowsThePlayerGainAndIgnoresMutes) {
 TEST_F(RelayMixerTest, NothingReachesTheEncoderWhileDisconnectedOrClosing) {
     encoder.up = false;
     EXPECT_TRUE(mix({5, 5}).empty());
-    QCoreApplication::processEvents();
+    hub.deliverMeterWork();
 
     encoder.up = true;
     relay.StreamEndSign = true;
