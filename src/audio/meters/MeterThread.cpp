@@ -45,6 +45,11 @@ struct TMeterThread::Shared {
     Cycle cycle;
     std::atomic<bool> stopping{false};
     std::atomic<bool> resting{false};
+    // What the last window's take found: with a scope to draw this thread works between the two
+    // main-thread steps, without one it only keeps the pace. The first cycle waits, to find out.
+    std::atomic<bool> scopeVisible{true};
+    // A cycle that this thread does not wait for is queued on the main thread.
+    std::atomic<bool> cycleQueued{false};
     // Wakes the meter thread from its pause, or from waiting on the main thread, at once: no
     // polling while the program runs, an immediate end when it closes.
     std::mutex mutex;
@@ -105,6 +110,27 @@ bool TMeterThread::onMainThread(const std::function<void(Cycle&)>& step) {
     return !FShared->stopping.load();
 }
 
+void TMeterThread::queueCycle(const std::function<void(Cycle&)>& step) {
+    if (FShared->cycleQueued.exchange(true))
+        return; // the main thread has not yet run the last one
+    std::shared_ptr<Shared> shared = FShared;
+    markHandedOff(shared.get());
+    QMetaObject::invokeMethod(
+        FMainThread,
+        [shared, step] {
+            takeHandedOff(shared.get());
+            if (!shared->stopping.load()) {
+                Cycle& cycle = shared->cycle;
+                cycle.frames.fill(0);
+                cycle.full = false;
+                cycle.shown = false;
+                step(cycle);
+            }
+            shared->cycleQueued.store(false, std::memory_order_release);
+        },
+        Qt::QueuedConnection);
+}
+
 void TMeterThread::run() {
     pthread_setname_np(pthread_self(), "velmaru-meter");
     Cycle& cycle = FShared->cycle;
@@ -113,6 +139,7 @@ void TMeterThread::run() {
     const auto takeAndShowPlainReadings = [shared = FShared](Cycle& c) {
         if (shared->hooks.take)
             shared->hooks.take(c);
+        shared->scopeVisible.store(c.scopeVisible);
         if (c.full && !c.scopeVisible) {
             c.peaks = peaksOf(c.frames);
             if (shared->hooks.show)
@@ -128,17 +155,24 @@ void TMeterThread::run() {
         if (FShared->stopping.load())
             break;
         try {
-            cycle.frames.fill(0);
-            cycle.full = false;
-            cycle.shown = false;
-            if (!onMainThread(takeAndShowPlainReadings))
-                break;
-            if (cycle.full && !cycle.shown) {
-                cycle.peaks = peaksOf(cycle.frames);
-                if (FShared->hooks.analyse)
-                    FShared->hooks.analyse(cycle);
-                if (!onMainThread(FShared->hooks.show))
+            if (!FShared->scopeVisible.load()) {
+                // Nothing to work out here: the main thread takes and shows the window in one call,
+                // which this thread does not wait for. A scope that has just appeared is drawn from
+                // the next cycle on; the meters skip that one window.
+                queueCycle(takeAndShowPlainReadings);
+            } else if (!FShared->cycleQueued.load(std::memory_order_acquire)) {
+                cycle.frames.fill(0);
+                cycle.full = false;
+                cycle.shown = false;
+                if (!onMainThread(takeAndShowPlainReadings))
                     break;
+                if (cycle.full && !cycle.shown) {
+                    cycle.peaks = peaksOf(cycle.frames);
+                    if (FShared->hooks.analyse)
+                        FShared->hooks.analyse(cycle);
+                    if (!onMainThread(FShared->hooks.show))
+                        break;
+                }
             }
         } catch (...) {
             // A bad cycle is skipped; the meters go on with the next one.

@@ -31,7 +31,8 @@ ChannelPeaks peaksOf(const MeterFrames& frames);
 // Every 80 ms: the main thread hands over a window of the output; the meter thread works out the
 // peaks (and whatever else is asked, such as the scope's spectra); the main thread shows them.
 // Widgets and the meter queue are only touched inside the main-thread calls. While the scope is not
-// visible the plain peaks are found and shown within the handing-over call.
+// visible the plain peaks are found and shown within the handing-over call, which the meter thread
+// then only queues, without waiting for it.
 class TMeterThread {
 public:
     struct Cycle {
@@ -68,6 +69,7 @@ private:
     struct Shared;
     void run();
     bool onMainThread(const std::function<void(Cycle&)>& step);
+    void queueCycle(const std::function<void(Cycle&)>& step);
 
     std::shared_ptr<Shared> FShared;
     QObject* FMainThread;

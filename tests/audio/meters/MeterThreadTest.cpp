@@ -4,6 +4,7 @@
 #include "core/Levels.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
@@ -123,6 +124,20 @@ TEST(MeterThread, WithoutAScopeThePeaksAreShownWithinTheTakingCall) {
     EXPECT_EQ(shown[0].right, 2000);
     EXPECT_EQ(analysed, 0);
     EXPECT_EQ(mainThread.calls, takes); // the showing took no call of its own
+}
+
+// Without a scope the meter thread does not wait for the main thread, and a busy main thread finds
+// one cycle waiting for it, not one for every 80 ms it was away.
+TEST(MeterThread, ABusyMainThreadFindsOneCycleWaiting) {
+    QObject mainThread;
+    int takes = 0;
+    TMeterThread meter({[&](TMeterThread::Cycle&) { ++takes; }, {}, {}}, &mainThread);
+    ASSERT_TRUE(waitUntil([&] { return takes >= 2; })); // past the first cycle, which waits
+    waitUntil([] { return false; }, 500ms, test::WhileWaiting::HoldEvents);
+    const int takesBefore = takes;
+    QCoreApplication::sendPostedEvents(&mainThread);
+    EXPECT_EQ(takes, takesBefore + 1);
+    meter.stop();
 }
 
 TEST(MeterThread, RestingCyclesLeaveTheMainThreadAloneUntilResumed) {
