@@ -45,11 +45,13 @@ struct TMeterThread::Shared {
     Cycle cycle;
     std::atomic<bool> stopping{false};
     std::atomic<bool> resting{false};
-    // What the last window's take found: with a scope to draw this thread works between the two
-    // main-thread steps, without one it only keeps the pace. The first cycle waits, to find out.
-    std::atomic<bool> scopeVisible{true};
-    // A cycle that this thread does not wait for is queued on the main thread.
-    std::atomic<bool> cycleQueued{false};
+    // What the last window's take found. With a scope to draw, this thread works between the two
+    // main-thread steps; without one there is nothing to work out, and the main thread's own timer
+    // runs the cycles while this thread sleeps. The first cycle is this thread's, to find out.
+    bool scopeVisible = true; // guarded by mutex
+    // Set by this thread's take step: the window waits for the scope's analysis. Only then does
+    // this thread touch the cycle, as the main thread's timer does not run meanwhile.
+    bool windowToAnalyse = false;
     // Wakes the meter thread from its pause, or from waiting on the main thread, at once: no
     // polling while the program runs, an immediate end when it closes.
     std::mutex mutex;
@@ -59,6 +61,8 @@ struct TMeterThread::Shared {
 TMeterThread::TMeterThread(Hooks hooks, QObject* mainThread)
     : FShared(std::make_shared<Shared>()), FMainThread(mainThread) {
     FShared->hooks = std::move(hooks);
+    FPlainCycles.setInterval(kCyclePause);
+    QObject::connect(&FPlainCycles, &QTimer::timeout, &FPlainCycles, [this] { runPlainCycle(); });
     FThread = std::thread([this] { run(); });
 }
 
@@ -69,6 +73,7 @@ TMeterThread::~TMeterThread() {
 }
 
 void TMeterThread::stop() {
+    FPlainCycles.stop();
     {
         const std::lock_guard lock(FShared->mutex);
         FShared->stopping.store(true);
@@ -77,10 +82,46 @@ void TMeterThread::stop() {
 }
 
 void TMeterThread::setResting(bool resting) {
+    bool plain = false;
     {
         const std::lock_guard lock(FShared->mutex);
         if (FShared->resting.exchange(resting) == resting)
             return;
+        plain = !FShared->scopeVisible;
+    }
+    if (resting)
+        FPlainCycles.stop();
+    else if (plain)
+        FPlainCycles.start();
+    FShared->wake.notify_all();
+}
+
+void TMeterThread::takeWindow(Shared& shared, Cycle& cycle) {
+    cycle.frames.fill(0);
+    cycle.full = false;
+    cycle.shown = false;
+    if (shared.hooks.take)
+        shared.hooks.take(cycle);
+    if (cycle.full && !cycle.scopeVisible) {
+        cycle.peaks = peaksOf(cycle.frames);
+        if (shared.hooks.show)
+            shared.hooks.show(cycle);
+        cycle.shown = true;
+    }
+}
+
+void TMeterThread::runPlainCycle() {
+    if (FShared->stopping.load())
+        return;
+    takeWindow(*FShared, FShared->cycle);
+    if (!FShared->cycle.scopeVisible)
+        return;
+    // A scope has appeared: the meter thread takes over from the next cycle on; this window, which
+    // nobody analysed, is skipped.
+    FPlainCycles.stop();
+    {
+        const std::lock_guard lock(FShared->mutex);
+        FShared->scopeVisible = true;
     }
     FShared->wake.notify_all();
 }
@@ -110,75 +151,46 @@ bool TMeterThread::onMainThread(const std::function<void(Cycle&)>& step) {
     return !FShared->stopping.load();
 }
 
-void TMeterThread::queueCycle(const std::function<void(Cycle&)>& step) {
-    if (FShared->cycleQueued.exchange(true))
-        return; // the main thread has not yet run the last one
-    std::shared_ptr<Shared> shared = FShared;
-    markHandedOff(shared.get());
-    QMetaObject::invokeMethod(
-        FMainThread,
-        [shared, step] {
-            takeHandedOff(shared.get());
-            if (!shared->stopping.load()) {
-                Cycle& cycle = shared->cycle;
-                cycle.frames.fill(0);
-                cycle.full = false;
-                cycle.shown = false;
-                step(cycle);
-            }
-            shared->cycleQueued.store(false, std::memory_order_release);
-        },
-        Qt::QueuedConnection);
-}
-
 void TMeterThread::run() {
     pthread_setname_np(pthread_self(), "velmaru-meter");
     Cycle& cycle = FShared->cycle;
-    // Without a scope to draw this thread has nothing to do between the two main-thread steps: the
-    // peaks are found and shown in the same call, one wake-up of the main thread a cycle.
-    const auto takeAndShowPlainReadings = [shared = FShared](Cycle& c) {
-        if (shared->hooks.take)
-            shared->hooks.take(c);
-        shared->scopeVisible.store(c.scopeVisible);
-        if (c.full && !c.scopeVisible) {
-            c.peaks = peaksOf(c.frames);
-            if (shared->hooks.show)
-                shared->hooks.show(c);
-            c.shown = true;
+    // On the main thread: take the window and, without a scope, show the plain peaks at once and
+    // hand the cycles to the main thread's timer.
+    const auto take = [this](Cycle& c) {
+        takeWindow(*FShared, c);
+        FShared->windowToAnalyse = c.full && !c.shown;
+        if (c.scopeVisible || FShared->resting.load())
+            return;
+        {
+            const std::lock_guard lock(FShared->mutex);
+            FShared->scopeVisible = false;
         }
+        FPlainCycles.start();
     };
     while (!FShared->stopping.load()) {
         {
             std::unique_lock lock(FShared->mutex);
-            FShared->wake.wait(lock, [&] { return FShared->stopping.load() || !FShared->resting.load(); });
+            FShared->wake.wait(lock, [&] {
+                return FShared->stopping.load() || (!FShared->resting.load() && FShared->scopeVisible);
+            });
         }
         if (FShared->stopping.load())
             break;
         try {
-            if (!FShared->scopeVisible.load()) {
-                // Nothing to work out here: the main thread takes and shows the window in one call,
-                // which this thread does not wait for. A scope that has just appeared is drawn from
-                // the next cycle on; the meters skip that one window.
-                queueCycle(takeAndShowPlainReadings);
-            } else if (!FShared->cycleQueued.load(std::memory_order_acquire)) {
-                cycle.frames.fill(0);
-                cycle.full = false;
-                cycle.shown = false;
-                if (!onMainThread(takeAndShowPlainReadings))
+            if (!onMainThread(take))
+                break;
+            if (FShared->windowToAnalyse) {
+                cycle.peaks = peaksOf(cycle.frames);
+                if (FShared->hooks.analyse)
+                    FShared->hooks.analyse(cycle);
+                if (!onMainThread(FShared->hooks.show))
                     break;
-                if (cycle.full && !cycle.shown) {
-                    cycle.peaks = peaksOf(cycle.frames);
-                    if (FShared->hooks.analyse)
-                        FShared->hooks.analyse(cycle);
-                    if (!onMainThread(FShared->hooks.show))
-                        break;
-                }
             }
         } catch (...) {
             // A bad cycle is skipped; the meters go on with the next one.
         }
         std::unique_lock lock(FShared->mutex);
-        FShared->wake.wait_for(lock, std::chrono::milliseconds(80), [&] { return FShared->stopping.load(); });
+        FShared->wake.wait_for(lock, kCyclePause, [&] { return FShared->stopping.load(); });
     }
 }
 

@@ -3,8 +3,10 @@
 #include "audio/relay/SyncState.h"
 
 #include <QObject>
+#include <QTimer>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,8 +33,8 @@ ChannelPeaks peaksOf(const MeterFrames& frames);
 // Every 80 ms: the main thread hands over a window of the output; the meter thread works out the
 // peaks (and whatever else is asked, such as the scope's spectra); the main thread shows them.
 // Widgets and the meter queue are only touched inside the main-thread calls. While the scope is not
-// visible the plain peaks are found and shown within the handing-over call, which the meter thread
-// then only queues, without waiting for it.
+// visible there is nothing to work out between the two: the main thread's own timer then runs the
+// cycles, finding and showing the plain peaks in one step, and the meter thread sleeps.
 class TMeterThread {
 public:
     struct Cycle {
@@ -68,11 +70,15 @@ public:
 private:
     struct Shared;
     void run();
+    static void takeWindow(Shared& shared, Cycle& cycle);
     bool onMainThread(const std::function<void(Cycle&)>& step);
-    void queueCycle(const std::function<void(Cycle&)>& step);
+    void runPlainCycle();
+
+    static constexpr std::chrono::milliseconds kCyclePause{80};
 
     std::shared_ptr<Shared> FShared;
     QObject* FMainThread;
+    QTimer FPlainCycles; // main thread: the cycles while no scope is drawn
     std::thread FThread;
 };
 

@@ -4,7 +4,6 @@
 #include "core/Levels.h"
 #include "support/WaitUntil.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
@@ -95,15 +94,19 @@ TEST(MeterThread, FullWindowsAreAnalysedAndShownOnTheMainThread) {
     EXPECT_FALSE(wrongThread);
 }
 
-TEST(MeterThread, WithoutAScopeThePeaksAreShownWithinTheTakingCall) {
-    // Counts the calls the meter thread has the main thread run.
-    struct MainThread : QObject {
-        int calls = 0;
-        bool event(QEvent* event) override {
-            calls += event->type() == QEvent::MetaCall;
-            return QObject::event(event);
-        }
-    } mainThread;
+// Counts the calls the meter thread has the main thread run.
+struct CountingMainThread : QObject {
+    int calls = 0;
+    bool event(QEvent* event) override {
+        calls += event->type() == QEvent::MetaCall;
+        return QObject::event(event);
+    }
+};
+
+// Without a scope the peaks are shown within the taking step, and after the first cycle, which
+// finds that out, the main thread's own timer runs the cycles: the meter thread calls no more.
+TEST(MeterThread, WithoutAScopeTheMainThreadRunsTheCyclesAlone) {
+    CountingMainThread mainThread;
     std::deque<MeterBlock> queue{blockOfFrames(4410, -1000, 2000)};
     std::vector<ChannelPeaks> shown;
     std::atomic<int> analysed{0};
@@ -115,29 +118,46 @@ TEST(MeterThread, WithoutAScopeThePeaksAreShownWithinTheTakingCall) {
                         [&](const TMeterThread::Cycle&) { ++analysed; },
                         [&](const TMeterThread::Cycle& cycle) { shown.push_back(cycle.peaks); }},
                        &mainThread);
-    // A cycle after the one that showed the window.
-    ASSERT_TRUE(waitUntil([&] { return !shown.empty() && takes >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !shown.empty() && takes >= 4; }));
     meter.stop();
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].left, 1000);
     EXPECT_EQ(shown[0].right, 2000);
     EXPECT_EQ(analysed, 0);
-    EXPECT_EQ(mainThread.calls, takes); // the showing took no call of its own
+    EXPECT_EQ(mainThread.calls, 1);
 }
 
-// Without a scope the meter thread does not wait for the main thread, and a busy main thread finds
-// one cycle waiting for it, not one for every 80 ms it was away.
-TEST(MeterThread, ABusyMainThreadFindsOneCycleWaiting) {
-    QObject mainThread;
+// A scope that appears hands the cycles back to the meter thread, which analyses the windows; one
+// that goes hands them to the main thread again.
+TEST(MeterThread, TheScopeComingAndGoingMovesTheCyclesBetweenTheThreads) {
+    CountingMainThread mainThread;
+    bool scope = false;
     int takes = 0;
-    TMeterThread meter({[&](TMeterThread::Cycle&) { ++takes; }, {}, {}}, &mainThread);
-    ASSERT_TRUE(waitUntil([&] { return takes >= 2; })); // past the first cycle, which waits
-    waitUntil([] { return false; }, 500ms, test::WhileWaiting::HoldEvents);
-    const int takesBefore = takes;
-    QCoreApplication::sendPostedEvents(&mainThread);
-    EXPECT_EQ(takes, takesBefore + 1);
+    std::atomic<int> analysed{0};
+    TMeterThread meter({[&](TMeterThread::Cycle& cycle) {
+                            ++takes;
+                            cycle.scopeVisible = scope;
+                            cycle.full = true;
+                        },
+                        [&](const TMeterThread::Cycle&) { ++analysed; },
+                        {}},
+                       &mainThread);
+    ASSERT_TRUE(waitUntil([&] { return takes >= 3; }));
+    EXPECT_EQ(analysed, 0);
+
+    scope = true;
+    ASSERT_TRUE(waitUntil([&] { return analysed >= 2; }));
+
+    scope = false;
+    const int takesThen = takes;
+    ASSERT_TRUE(waitUntil([&] { return takes >= takesThen + 3; })); // past the cycle that switched
+    const int callsThen = mainThread.calls;
+    const int analysedThen = analysed;
+    ASSERT_TRUE(waitUntil([&] { return takes >= takesThen + 8; }));
     meter.stop();
+    EXPECT_EQ(mainThread.calls, callsThen);
+    EXPECT_EQ(analysed, analysedThen);
 }
 
 TEST(MeterThread, RestingCyclesLeaveTheMainThreadAloneUntilResumed) {
