@@ -7,7 +7,6 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <sys/socket.h>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -51,7 +50,7 @@ void SourceConnection::open(const SourceRequest& request, SourceTimeouts timeout
     FRequestBytesLeft = request.Bytes.size();
     FSentBytes = 0;
     FDirectSentBytes.store(0);
-    FRoute.store(0);
+    FRoute.reset();
     FRouteSmallestBlock.store(FWriteBufferThreshold ? *FWriteBufferThreshold + 1 : 1);
 
     FSocket = new QTcpSocket(this);
@@ -142,7 +141,7 @@ void SourceConnection::write(const std::uint8_t* data, std::size_t size) {
     if (FPhase != Phase::Open)
         throw SocketError("The server connection is not open");
     const QScopedValueRollback<bool> insideWrite(FInsideWrite, true);
-    closeDirectRoute();
+    FRoute.close();
     throwIfLost();
     const QByteArray block(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (FSocket->bytesToWrite() + FWriteBuffer.size() + block.size() > kQueueLimit) {
@@ -163,17 +162,14 @@ void SourceConnection::write(const std::uint8_t* data, std::size_t size) {
         }
     }
     throwIfLost();
-    // One block the encoder's thread left is written.
-    unsigned route = FRoute.load();
-    while (route >= kRouteLeftBlock && !FRoute.compare_exchange_weak(route, route - kRouteLeftBlock)) {
-    }
+    FRoute.taken(size);
     openDirectRoute();
 }
 
 std::size_t SourceConnection::sendDirect(const std::uint8_t* data, std::size_t size) {
-    FRouteSenders.fetch_add(1);
+    DirectRoute::Pass pass(FRoute);
     std::size_t taken = 0;
-    if (FRoute.load() == kRouteOpen && static_cast<qsizetype>(size) >= FRouteSmallestBlock.load()) {
+    if (pass.open() && static_cast<qsizetype>(size) >= FRouteSmallestBlock.load()) {
         const ssize_t sent = ::send(FRouteDescriptor.load(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         taken = sent > 0 ? static_cast<std::size_t>(sent) : 0;
         if (taken > 0) {
@@ -181,13 +177,7 @@ std::size_t SourceConnection::sendDirect(const std::uint8_t* data, std::size_t s
             latency_trace::noteSent(reinterpret_cast<const char*>(data), taken);
         }
     }
-    if (taken < size) {
-        // The rest goes through write(); the route stays shut until it has.
-        unsigned route = FRoute.load();
-        while (!FRoute.compare_exchange_weak(route, (route & ~kRouteOpen) + kRouteLeftBlock)) {
-        }
-    }
-    FRouteSenders.fetch_sub(1);
+    pass.leave(size - taken);
     return taken;
 }
 
@@ -195,15 +185,7 @@ void SourceConnection::openDirectRoute() {
     if (FPhase != Phase::Open || !FSocket || !FWriteBuffer.isEmpty() || FSocket->bytesToWrite() > 0)
         return;
     FRouteDescriptor.store(static_cast<int>(FSocket->socketDescriptor()));
-    unsigned idle = 0;
-    FRoute.compare_exchange_strong(idle, kRouteOpen);
-}
-
-void SourceConnection::closeDirectRoute() {
-    FRoute.fetch_and(~kRouteOpen);
-    // A send that saw the route open finishes before the socket may change.
-    while (FRouteSenders.load() > 0)
-        std::this_thread::yield();
+    FRoute.open();
 }
 
 void SourceConnection::close() {
@@ -266,7 +248,7 @@ QString SourceConnection::lossReason() const {
 }
 
 void SourceConnection::retireSocket(bool graceful) {
-    closeDirectRoute();
+    FRoute.close();
     FDeadline.stop();
     FStallCheck.stop();
     if (!FSocket)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DirectRoute.h"
 #include "core/EncodedSink.h"
 #include "net/SourceRequest.h"
 
@@ -96,7 +97,6 @@ private:
     QString lossReason() const;
     void retireSocket(bool graceful);
     void openDirectRoute();
-    void closeDirectRoute();
 
     QPointer<QTcpSocket> FSocket; // a child of this object
     Phase FPhase = Phase::Closed;
@@ -113,13 +113,8 @@ private:
     qint64 FSentBytes = 0;
     bool FInsideWrite = false;
 
-    // The encoder thread's direct route: kRouteOpen while it may send, plus kRouteLeftBlock for
-    // every block it left to write() that write() has not yet taken. The route opens only when
-    // nothing is left and nothing waits here, so the stream's order holds.
-    static constexpr unsigned kRouteOpen = 1;
-    static constexpr unsigned kRouteLeftBlock = 2;
-    std::atomic<unsigned> FRoute{0};
-    std::atomic<int> FRouteSenders{0}; // inside sendDirect: the socket is not closed under them
+    // The encoder thread's own sends: open only while nothing of the stream waits here.
+    DirectRoute FRoute;
     std::atomic<int> FRouteDescriptor{-1};
     std::atomic<qsizetype> FRouteSmallestBlock{0};
     std::atomic<qint64> FDirectSentBytes{0};
