@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmaru {
 
@@ -15,6 +16,7 @@ TMusicGauge::TMusicGauge(QWidget* parent) : QWidget(parent) {
     // of 10 ticks lasts about a sixth of a second. Rather than tick while a peak is held (a steady
     // tone holds one for ever), one timer is set for the whole hold each time the peak is raised and
     // stands for the ticks it covers: a gauge costs no wake-ups until its peak is due to go.
+    FInterrupt.setObjectName(QStringLiteral("PeakRelease"));
     FInterrupt.setSingleShot(true);
     connect(&FInterrupt, &QTimer::timeout, this, [this] {
         FPPTime = std::max(FPPTime, FPeakHoldTime);
@@ -73,6 +75,8 @@ void TMusicGauge::setProgress(int value) {
     const bool peakRises = FPeakHold && now >= FPeakThreshold && now > FPeak;
     if (barRows(now) != barRows(before) || peakRises)
         update();
+    if (FPeakKept && !peakRises && !(now >= FPeakThreshold && peakLineY(now) == peakLineY(FPeak)))
+        letKeptPeakGo();
 }
 
 void TMusicGauge::InterruptTick() {
@@ -86,20 +90,36 @@ void TMusicGauge::releaseDuePeak() {
     // The paint after a release takes the reading up as the new peak. Where that puts the line on
     // the row it holds now, the picture stays as it is: the hold starts anew without a repaint, or a
     // steady tone would redraw both meters at every release.
+    // Nor does it wake up at each renewed hold: the line is kept, without a timer, until a reading
+    // leaves its row (setProgress), and then goes when the hold running at that moment would end.
     const double now = percent();
     if (FPeakHold && now >= FPeakThreshold && peakLineY(now) == peakLineY(FPeak)) {
-        holdPeak(now);
+        if (!std::exchange(FPeakKept, true))
+            FKeptSince = std::chrono::steady_clock::now();
+        FInterrupt.stop();
         return;
     }
     update();
     FPeak = 0.0;
     FPPTime = 0;
+    FPeakKept = false;
     FInterrupt.stop();
+}
+
+void TMusicGauge::letKeptPeakGo() {
+    using namespace std::chrono;
+    FPeakKept = false;
+    FPPTime = 0;
+    const milliseconds hold{static_cast<std::int64_t>(FPeakHoldTime) * kTickMs};
+    const milliseconds held = duration_cast<milliseconds>(steady_clock::now() - FKeptSince);
+    const milliseconds left = hold.count() > 0 ? hold - held % hold : milliseconds{0};
+    FInterrupt.start(static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 24)));
 }
 
 void TMusicGauge::holdPeak(double percentOfScale) {
     FPeak = percentOfScale;
     FPPTime = 0;
+    FPeakKept = false;
     FInterrupt.start(static_cast<int>(std::min<unsigned>(FPeakHoldTime, 1u << 20)) * kTickMs);
 }
 

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+
 class QPainter;
 
 namespace velmaru {
@@ -66,6 +68,8 @@ private:
     void renderBar();
     void paintLevel(QPainter& painter);
     void releaseDuePeak();
+    // The reading no longer holds a kept peak's line: the line goes when the hold then running ends.
+    void letKeptPeakGo();
     // Holds `percentOfScale` as the peak for the whole hold time from now.
     void holdPeak(double percentOfScale);
     // The row the peak line of `peak` percent lights.
@@ -79,7 +83,10 @@ private:
     bool FPeakHold = true;
     unsigned FPeakHoldTime = 1000;
     double FPeak = 0.0;
-    QTimer FInterrupt;
+    QTimer FInterrupt{this}; // "PeakRelease"
+    // A due peak that the readings keep taking up on its row, and when the hold they renew began.
+    bool FPeakKept = false;
+    std::chrono::steady_clock::time_point FKeptSince;
     double FPeakThreshold = 80.0;
     unsigned FPPTime = 0;
     int FMaxValue = 100;

@@ -188,11 +188,22 @@ TEST_F(MusicGaugeTest, SteadyReadingKeepsItsPeakLineWithoutRepaints) {
     test::runEventsFor(std::chrono::milliseconds(30));
     ASSERT_EQ(gauge->Peak(), 52.5);
     gauge->installEventFilter(&counter);
-    // Every release would take the same reading up again on the same row: nothing to redraw.
+    // Every release would take the same reading up again on the same row: nothing to redraw, and
+    // no timer to wake for while the reading stays.
     test::runEventsFor(std::chrono::milliseconds(400));
     EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(gauge->Peak(), 52.5);
+    auto* release = gauge->findChild<QTimer*>(QStringLiteral("PeakRelease"));
+    ASSERT_NE(release, nullptr);
+    EXPECT_FALSE(release->isActive());
     expectBands(shot(), {{0, 103, Black}, {103, H, ZoneC}});
+
+    // When the reading falls, the line goes once the hold then running ends.
+    gauge->setProgress(-60000);
+    EXPECT_TRUE(release->isActive());
+    EXPECT_LE(release->remainingTime(), 3 * TMusicGauge::kTickMs);
+    EXPECT_EQ(gauge->Peak(), 52.5);
+    EXPECT_TRUE(test::waitUntil([&] { return gauge->Peak() == 0.0; }));
 }
 
 TEST_F(MusicGaugeTest, RaisingThePeakAgainRestartsTheWholeHold) {
