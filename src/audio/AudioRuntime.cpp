@@ -128,9 +128,13 @@ void AudioRuntime::startMeters(MeterView view) {
 void AudioRuntime::setMetersResting(bool resting) {
     if (FMeters)
         FMeters->setResting(resting);
-    // On either change the queued blocks go: resting meters need none, waking ones start afresh.
-    if (FRelayMixer->MeterCopiesWanted.exchange(!resting) == resting)
+    // On either change the queued blocks go, those still waiting for the hub too: resting meters
+    // need none, waking ones start afresh.
+    if (FRelayMixer->MeterCopiesWanted.exchange(!resting) == resting) {
+        if (FSyncs) // gone once the runtime has shut down, while the window may still hide
+            FSyncs->deliverMeterWork();
         FSyncState->MeterQueue.clear();
+    }
 }
 
 bool AudioRuntime::takeMeterFrames(MeterFrames& frames) {

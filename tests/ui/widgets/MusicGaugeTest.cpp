@@ -201,7 +201,8 @@ TEST_F(MusicGaugeTest, SteadyReadingKeepsItsPeakLineWithoutRepaints) {
     // When the reading falls, the line goes once the hold then running ends.
     gauge->setProgress(-60000);
     EXPECT_TRUE(release->isActive());
-    EXPECT_LE(release->remainingTime(), 3 * TMusicGauge::kTickMs);
+    // Coarse timers may run up to 5 % long.
+    EXPECT_LE(release->remainingTime(), 3 * TMusicGauge::kTickMs * 105 / 100 + 1);
     EXPECT_EQ(gauge->Peak(), 52.5);
     EXPECT_TRUE(test::waitUntil([&] { return gauge->Peak() == 0.0; }));
 }
