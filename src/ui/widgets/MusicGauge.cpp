@@ -75,7 +75,7 @@ void TMusicGauge::setProgress(int value) {
     const bool peakRises = FPeakHold && now >= FPeakThreshold && now > FPeak;
     if (barRows(now) != barRows(before) || peakRises)
         update();
-    if (FPeakKept && !peakRises && !(now >= FPeakThreshold && peakLineY(now) == peakLineY(FPeak)))
+    if (FPeakKept && !peakRises && !readingHoldsPeakLine(now))
         letKeptPeakGo();
 }
 
@@ -93,7 +93,7 @@ void TMusicGauge::releaseDuePeak() {
     // Nor does it wake up at each renewed hold: the line is kept, without a timer, until a reading
     // leaves its row (setProgress), and then goes when the hold running at that moment would end.
     const double now = percent();
-    if (FPeakHold && now >= FPeakThreshold && peakLineY(now) == peakLineY(FPeak)) {
+    if (readingHoldsPeakLine(now)) {
         if (!std::exchange(FPeakKept, true))
             FKeptSince = std::chrono::steady_clock::now();
         FInterrupt.stop();
@@ -121,6 +121,10 @@ void TMusicGauge::holdPeak(double percentOfScale) {
     FPPTime = 0;
     FPeakKept = false;
     FInterrupt.start(static_cast<int>(std::min<unsigned>(FPeakHoldTime, 1u << 20)) * kTickMs);
+}
+
+bool TMusicGauge::readingHoldsPeakLine(double percentOfScale) const {
+    return FPeakHold && percentOfScale >= FPeakThreshold && peakLineY(percentOfScale) == peakLineY(FPeak);
 }
 
 int TMusicGauge::peakLineY(double peak) const {

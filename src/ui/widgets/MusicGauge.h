@@ -72,6 +72,8 @@ private:
     void letKeptPeakGo();
     // Holds `percentOfScale` as the peak for the whole hold time from now.
     void holdPeak(double percentOfScale);
+    // Whether a reading of `percentOfScale` would take the held peak up again on the row it holds.
+    bool readingHoldsPeakLine(double percentOfScale) const;
     // The row the peak line of `peak` percent lights.
     int peakLineY(double peak) const;
 
