@@ -86,9 +86,8 @@ void BM_MeterCycleWithSpectra(benchmark::State& state) {
     ScopeFrame frame;
     MeterFrames frames{};
     for (auto _ : state) {
-        std::deque<MeterBlock> queue(1);
-        queue.front().bytes.assign(reinterpret_cast<const std::uint8_t*>(samples.data()),
-                                   reinterpret_cast<const std::uint8_t*>(samples.data() + samples.size()));
+        std::deque<MeterBlock> queue;
+        queue.push_back({HeapBlock::copyOf(samples.data(), samples.size() * sizeof(std::int16_t)), 0});
         takeMeterFrames(queue, frames);
         benchmark::DoNotOptimize(peaksOf(frames));
         frame.samples = frames;

@@ -155,6 +155,10 @@ void AudioRuntime::setToolPageShowing(bool showing) {
     FRelayMixer->ToolPageShowing = showing;
 }
 
+void AudioRuntime::setSourceLevelsShowing(bool showing) {
+    FRelayMixer->SourceLevelsWanted = showing;
+}
+
 void AudioRuntime::setCalibrationTap(WizardTap tap) {
     FRelayMixer->Wizard = tap;
 }

@@ -109,6 +109,8 @@ public:
     // Blocks waiting for the meters, for the stream page's queue monitor.
     int meterQueueLength();
     void setToolPageShowing(bool showing);
+    // Whether the internal page shows the sources' levels, which need copies of their blocks.
+    void setSourceLevelsShowing(bool showing);
     // The live input's peak of the latest block (0 ... 32767) while the tool page shows.
     int liveInPeak() const;
 

@@ -108,7 +108,11 @@ BroadcastSession::BroadcastSession(AudioRuntime& runtime, const QString& program
     FCountdownTimer = secondTimer(this);
     connect(FCountdownTimer, &QTimer::timeout, this, &BroadcastSession::countdownTick);
     FScheduleTimer = secondTimer(this);
-    connect(FScheduleTimer, &QTimer::timeout, this, [this] { scheduleTick(QDateTime::currentDateTime()); });
+    connect(FScheduleTimer, &QTimer::timeout, this, [this] {
+        // The local time costs a look at the time zone every call: asked only while a moment is set.
+        if (FSchedule && FSchedule().armed())
+            scheduleTick(QDateTime::currentDateTime());
+    });
     FScheduleTimer->start();
 }
 
@@ -229,7 +233,7 @@ void BroadcastSession::goOnAir() {
 
     FStatusTimer->start();
     FManualDisconnect = false;
-    FBroadcastStartTime = QDateTime::currentDateTime();
+    FBroadcastStartTime = QDateTime::currentDateTimeUtc();
     setState(State::OnAir);
 }
 

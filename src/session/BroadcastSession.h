@@ -102,7 +102,7 @@ public:
     // the first and replaced only at the next start.
     QByteArray oggHeaderPages() const;
     const StatusFigures& status() const { return FStatus; }
-    // When the last start completed (the listener monitor shows the time on air from it).
+    // When the last start completed, in UTC (the listener monitor shows the time on air from it).
     QDateTime broadcastStartTime() const { return FBroadcastStartTime; }
     // Where the latest start connected and what it announced, the mount as corrected; the companions
     // that talk to the server while on air use these, not what the pages show meanwhile.

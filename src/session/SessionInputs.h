@@ -27,6 +27,8 @@ struct ScheduledMoment {
 struct BroadcastSchedule {
     ScheduledMoment start;
     ScheduledMoment end;
+
+    bool armed() const { return start.enabled || end.enabled; }
 };
 
 struct BroadcastInputs {

@@ -230,6 +230,7 @@ void MainWindow::showMeterCycle(const TMeterThread::Cycle& cycle, const ScopeFra
     runtime.setToolPageShowing(FormTool->isVisible());
     if (FormTool->isVisible())
         FormTool->showLiveInPeak(runtime.liveInPeak());
+    runtime.setSourceLevelsShowing(FormInternal->isVisible());
     if (FormInternal->isVisible())
         FormInternal->showSourceLevels(sourceReadings(runtime.syncState(), runtime.controls()));
     FLeftGauge->setProgress(levels::meterReading(cycle.peaks.left));

@@ -13,6 +13,7 @@
 #include "ui/pages/PageForm.h"
 #include "ui/pages/PageList.h"
 #include "ui/widgets/Artwork.h"
+#include "ui/widgets/FlatProgressBar.h"
 #include "ui/widgets/MusicGauge.h"
 #include "ui/widgets/Placement.h"
 
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -89,11 +89,11 @@ void MainWindow::buildControls() {
         bevel->setFrameShape(QFrame::HLine);
         bevel->setFrameShadow(QFrame::Sunken);
     }
-    FActivityBar = placeControl(new QProgressBar(client), "ProgressBar1", QRect(16, 263, 129, 17));
+    FActivityBar = placeControl(new FlatProgressBar(client), "ProgressBar1", QRect(16, 263, 129, 17));
     FActivityBar->setRange(0, 100);
     FActivityBar->setValue(0);
     FActivityBar->setTextVisible(false);
-    FThroughputBar = placeControl(new QProgressBar(client), "ProgressBar2", QRect(16, 288, 129, 17));
+    FThroughputBar = placeControl(new FlatProgressBar(client), "ProgressBar2", QRect(16, 288, 129, 17));
     FThroughputBar->setRange(0, 20000);
     FThroughputBar->setValue(0);
     FThroughputBar->setTextVisible(false);

@@ -118,7 +118,7 @@ void TRelayMixer::process(HeapBlock& block) {
     // order, with one wake-up at most.
     TThreadSyncs::Batch messages;
     const bool meterCopies = MeterCopiesWanted.load();
-    if (meterCopies) {
+    if (meterCopies && SourceLevelsWanted.load()) {
         messages.addCopy(msg::MeterBufferOfLive, FLive.data(), bytes);
         messages.addCopy(msg::MeterBufferOfVoiceChat, FVoiceChat.data(), bytes);
         messages.addCopy(msg::MeterBufferOfLoopback, FLoopback.data(), bytes);

@@ -53,8 +53,11 @@ public:
     std::atomic<bool> PreBufferRequested{false};
     static constexpr std::size_t kPreBufferBytes = 16000;
     std::atomic<bool> ToolPageShowing{false};
-    // The meters are running: the hub gets copies of each block for them and for the source levels.
+    // The meters are running: the hub gets a copy of each block's mix for them.
     std::atomic<bool> MeterCopiesWanted{true};
+    // The internal page shows the sources' levels: with the meters running the hub also gets copies
+    // of the live, voice-chat and loopback blocks.
+    std::atomic<bool> SourceLevelsWanted{false};
     std::atomic<double> AboutMax{0.0};
     // The setup wizard's calibration page asks for a copy of this block.
     std::atomic<WizardTap> Wizard{WizardTap::None};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/relay/HeapBlock.h"
 #include "audio/relay/MemoryQueue.h"
 #include "core/EncodedSink.h"
 
@@ -12,7 +13,7 @@ namespace velmaru {
 
 // One block of the final mix waiting for the meter thread, with how much of it was taken.
 struct MeterBlock {
-    std::vector<std::uint8_t> bytes;
+    HeapBlock bytes;
     std::size_t position = 0;
 };
 

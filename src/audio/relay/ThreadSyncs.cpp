@@ -190,7 +190,7 @@ void TThreadSyncs::dispatch(int message, HeapBlock block) {
         Mp3Encoding(block, false, true);
         break;
     case msg::MeterBuffer:
-        MeterBuffer(block);
+        MeterBuffer(std::move(block));
         break;
     case msg::MeterBufferOfLive:
         MeterBufferOfLive(block);
@@ -210,7 +210,8 @@ void TThreadSyncs::dispatch(int message, HeapBlock block) {
     default:
         break;
     }
-    // The block is released when it goes out of scope here, on every path.
+    // The block is released when it goes out of scope here, on every path, unless the meter queue
+    // took it.
 }
 
 void TThreadSyncs::Mp3Encoding(const HeapBlock& block, bool toRecording, bool toServer) {
@@ -228,14 +229,14 @@ void TThreadSyncs::Mp3Encoding(const HeapBlock& block, bool toRecording, bool to
     }
 }
 
-void TThreadSyncs::MeterBuffer(const HeapBlock& block) {
+void TThreadSyncs::MeterBuffer(HeapBlock block) {
     if (block.empty())
         return;
     auto& queue = FState.MeterQueue;
     // A slow or hidden meter display must not make memory grow.
     while (queue.size() >= TSyncState::kMeterQueueBlocks)
         queue.pop_front();
-    queue.push_back({std::vector<std::uint8_t>(block.data(), block.data() + block.size()), 0});
+    queue.push_back({std::move(block), 0});
 }
 
 void TThreadSyncs::MeterBufferOfLive(const HeapBlock& block) {

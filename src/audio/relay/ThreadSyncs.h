@@ -82,7 +82,7 @@ protected:
 
 private:
     void Mp3Encoding(const HeapBlock& block, bool toRecording, bool toServer);
-    void MeterBuffer(const HeapBlock& block);
+    void MeterBuffer(HeapBlock block);
     void MeterBufferOfLive(const HeapBlock& block);
     void MeterBufferOfVoiceChat(const HeapBlock& block);
     void MeterBufferOfLoopback(const HeapBlock& block);

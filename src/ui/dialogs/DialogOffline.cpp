@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogOffline.h"
 
 #include "services/offline/OfflineMode.h"
+#include "ui/widgets/FlatProgressBar.h"
 #include "ui/widgets/ProgressValue.h"
 #include "ui/widgets/RoundLamp.h"
 
@@ -53,7 +54,7 @@ QGroupBox* rateGroup(const char* name, const QString& caption, QLabel*& label, c
     group->setObjectName(QLatin1String(name));
     label = new QLabel(QStringLiteral("Speed"), group);
     label->setObjectName(QLatin1String(labelName));
-    bar = new QProgressBar(group);
+    bar = new FlatProgressBar(group);
     bar->setObjectName(QLatin1String(barName));
     bar->setRange(0, kRateBarMaximum);
     bar->setValue(0);

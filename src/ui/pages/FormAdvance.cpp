@@ -222,10 +222,12 @@ ReconnectSettings TFormAdvance::reconnectPolicy() const {
 }
 
 BroadcastSchedule TFormAdvance::schedule() const {
+    // A local date and time costs a look at the time zone: made only for a moment that is set.
     const auto moment = [](const QCheckBox* on, const QDateEdit* date, const QTimeEdit* time) {
+        if (!on->isChecked())
+            return ScheduledMoment{};
         const QTime t = time->time();
-        return ScheduledMoment{on->isChecked(),
-                               QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()))};
+        return ScheduledMoment{true, QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()))};
     };
     return {moment(CheckAutoStart, AutoStartDatePicker, AutoStartTimePicker),
             moment(CheckAutoEnd, AutoEndDatePicker, AutoEndTimePicker)};

@@ -194,7 +194,7 @@ void TFormMonitor::pollListeners() {
 void TFormMonitor::showTimeOnAir() {
     const MonitorSessionView session = FMonitor.session();
     if (session.onAir && session.startTime.isValid())
-        EditTime->setText(onAirTimeText(session.startTime.msecsTo(QDateTime::currentDateTime())));
+        EditTime->setText(onAirTimeText(session.startTime.msecsTo(QDateTime::currentDateTimeUtc())));
 }
 
 void TFormMonitor::showPollResult(int kind, int value) {

@@ -24,10 +24,7 @@ MeterBlock blockOfFrames(std::size_t frames, std::int16_t left, std::int16_t rig
     std::vector<std::int16_t> samples;
     for (std::size_t i = 0; i < frames; ++i)
         samples.insert(samples.end(), {left, right});
-    MeterBlock block;
-    block.bytes.resize(samples.size() * 2);
-    std::memcpy(block.bytes.data(), samples.data(), block.bytes.size());
-    return block;
+    return {HeapBlock::copyOf(samples.data(), samples.size() * 2), 0};
 }
 
 } // namespace
@@ -107,7 +104,8 @@ struct CountingMainThread : QObject {
 // finds that out, the main thread's own timer runs the cycles: the meter thread calls no more.
 TEST(MeterThread, WithoutAScopeTheMainThreadRunsTheCyclesAlone) {
     CountingMainThread mainThread;
-    std::deque<MeterBlock> queue{blockOfFrames(4410, -1000, 2000)};
+    std::deque<MeterBlock> queue;
+    queue.push_back(blockOfFrames(4410, -1000, 2000));
     std::vector<ChannelPeaks> shown;
     std::atomic<int> analysed{0};
     int takes = 0;

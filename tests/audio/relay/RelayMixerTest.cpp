@@ -113,6 +113,7 @@ TEST_F(RelayMixerTest, MutesSilenceTheirSource) {
 TEST_F(RelayMixerTest, MasterMuteSendsSilenceButTheMetersKeepMoving) {
     controls.masterMute = true;
     controls.liveFader = -1000;
+    relay.SourceLevelsWanted = true;
     EXPECT_EQ(mix({1000, -3000}), (std::vector<std::int16_t>{0, 0}));
     hub.deliverMeterWork(); // as the meters do when they take their next window
     EXPECT_DOUBLE_EQ(state.AboutLive, 2000.0);
@@ -138,6 +139,7 @@ TEST_F(RelayMixerTest, MeterCopiesWaitForTheMetersAndRestingMetersGetNone) {
     hub.deliverMeterWork();
     EXPECT_EQ(state.MeterQueue.size(), 1u);
     EXPECT_EQ(state.SyncCounter, 0);
+    EXPECT_DOUBLE_EQ(state.AboutLive, 0.0); // the sources' copies come only while their levels show
 }
 
 // Copies nobody takes (meters not started) are handed over with a wake-up after a few blocks, so

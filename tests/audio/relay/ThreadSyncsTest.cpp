@@ -96,8 +96,8 @@ TEST_F(ThreadSyncsTest, MeterQueueKeepsTheNewestThreeBlocks) {
         hub.dispatch(msg::MeterBuffer, stereoBlock({i, i}));
     hub.dispatch(msg::MeterBuffer, HeapBlock());
     ASSERT_EQ(state.MeterQueue.size(), 3u);
-    EXPECT_EQ(state.MeterQueue.front().bytes[0], 2); // the oldest went first
-    EXPECT_EQ(state.MeterQueue.back().bytes[0], 4);
+    EXPECT_EQ(state.MeterQueue.front().bytes.data()[0], 2); // the oldest went first
+    EXPECT_EQ(state.MeterQueue.back().bytes.data()[0], 4);
 }
 
 TEST_F(ThreadSyncsTest, SourceLevelsFollowTheFadersWhileTheInternalPageShows) {

@@ -186,11 +186,21 @@ TEST_F(FormAdvanceTest, ReconnectionAndScheduleAreWhatThePageShows) {
     ui<QTimeEdit>("AutoStartTimePicker")->setTime(QTime(21, 30, 15, 600));
     ui<QDateEdit>("AutoEndDatePicker")->setDate(QDate(2030, 1, 3));
     ui<QTimeEdit>("AutoEndTimePicker")->setTime(QTime(0, 0, 5));
-    const BroadcastSchedule schedule = page->schedule();
+    BroadcastSchedule schedule = page->schedule();
     EXPECT_FALSE(schedule.start.enabled);
-    EXPECT_EQ(schedule.start.at, QDateTime(QDate(2030, 1, 2), QTime(21, 30, 15))); // whole seconds
     EXPECT_TRUE(schedule.end.enabled);
+    EXPECT_TRUE(schedule.armed());
     EXPECT_EQ(schedule.end.at, QDateTime(QDate(2030, 1, 3), QTime(0, 0, 5)));
+
+    ui<QCheckBox>("CheckAutoStart")->setChecked(true);
+    ui<QCheckBox>("CheckAutoEnd")->setChecked(false);
+    schedule = page->schedule();
+    EXPECT_TRUE(schedule.start.enabled);
+    EXPECT_EQ(schedule.start.at, QDateTime(QDate(2030, 1, 2), QTime(21, 30, 15))); // whole seconds
+    EXPECT_FALSE(schedule.end.enabled);
+
+    ui<QCheckBox>("CheckAutoStart")->setChecked(false);
+    EXPECT_FALSE(page->schedule().armed());
 }
 
 // The three live-mute buttons, linked as the main window links them.
