@@ -152,7 +152,10 @@ void MainWindow::EnableControls(bool enable) {
 
 void MainWindow::showListenAddress() {
     const SessionFields fields = FormGeneral->sessionFields();
-    EditCast->setText(listenAddress(fields.DType, fields.DServer, fields.DPort, fields.DMount));
+    // Asked every second; a line edit lays its text out anew even when it is the same.
+    const QString address = listenAddress(fields.DType, fields.DServer, fields.DPort, fields.DMount);
+    if (EditCast->text() != address)
+        EditCast->setText(address);
 }
 
 } // namespace velmaru

@@ -26,7 +26,8 @@ MetaSources::MetaSources(QObject* parent)
       }),
       FFetch(std::make_unique<TitleLookup>(QStringLiteral("title fetch"))),
       FLookup(std::make_unique<TitleLookup>(QStringLiteral("title lookup"))) {
-    setClock([] { return QDateTime::currentDateTime(); });
+    // Only whole half minutes since the epoch are taken from it: UTC spares a look at the time zone.
+    setClock([] { return QDateTime::currentDateTimeUtc(); });
     connect(FFetch.get(), &TitleLookup::ended, this, [this](const std::optional<QString>& text) {
         // A failed fetch leaves the last text standing.
         if (text)

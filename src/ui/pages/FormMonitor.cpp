@@ -191,7 +191,14 @@ void TFormMonitor::pollListeners() {
         setTimeAxis(static_cast<qint64>(ListenerGraph->XMin()) + AxisScroll);
 }
 
+void TFormMonitor::showEvent(QShowEvent* event) {
+    TPageForm::showEvent(event);
+    showTimeOnAir();
+}
+
 void TFormMonitor::showTimeOnAir() {
+    if (!isVisible())
+        return;
     const MonitorSessionView session = FMonitor.session();
     if (session.onAir && session.startTime.isValid())
         EditTime->setText(onAirTimeText(session.startTime.msecsTo(QDateTime::currentDateTimeUtc())));

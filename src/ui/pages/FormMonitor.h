@@ -57,7 +57,8 @@ public:
     // The poll timer's tick, once a minute: asks for the counts while on air, else resets the page
     // (unless told not to).
     void pollListeners();
-    // The clock timer's tick, once a second: the time on air.
+    // The clock timer's tick, once a second: the time on air, while the page can be seen (laying
+    // the text out is most of a hidden window's work each second); showing the page brings it up to date.
     void showTimeOnAir();
     // One result of the poll (the kinds are ListenerCount's).
     void showPollResult(int kind, int value);
@@ -66,6 +67,9 @@ public:
     // "名前を付けて保存(&S)...": the graph as a bitmap file.
     void saveGraphAs();
     bool saveGraph(const QString& path) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();

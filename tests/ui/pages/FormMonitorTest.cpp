@@ -75,6 +75,8 @@ TEST_F(FormMonitorTest, ShowsTheNumbersGaugesAndTimeOfABroadcast) {
     EXPECT_GE(graph()->YMax(), 250.0);
 
     page.showTimeOnAir();
+    EXPECT_TRUE(ui<QLineEdit>("EditTime")->text().isEmpty()); // nobody sees it: left alone
+    page.show();
     EXPECT_EQ(ui<QLineEdit>("EditTime")->text(), QStringLiteral("1時間02分03秒"));
 }
 
