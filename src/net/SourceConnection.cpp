@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/LatencyTrace.h"
+#include "core/SecondTicks.h"
 #include "net/ServerAnswer.h"
 
 #include <QScopedValueRollback>
@@ -15,7 +16,6 @@ namespace {
 
 // Enough of the server's answer for its first line ("HTTP/1.0 401 Authentication Required").
 constexpr qsizetype kReplyKeptBytes = 600;
-constexpr std::chrono::milliseconds kStallCheckInterval{1000};
 
 QString targetText(const ConnectionTarget& target) {
     const QString host = target.Ipv6 ? u'[' + target.Host + u']' : target.Host;
@@ -31,7 +31,7 @@ QString seconds(std::chrono::milliseconds span) {
 SourceConnection::SourceConnection(QObject* parent) : QObject(parent) {
     FDeadline.setSingleShot(true);
     connect(&FDeadline, &QTimer::timeout, this, &SourceConnection::onDeadline);
-    FStallCheck.setInterval(kStallCheckInterval);
+    tickOnWholeSeconds(FStallCheck);
     connect(&FStallCheck, &QTimer::timeout, this, &SourceConnection::checkStall);
 }
 

@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/LatencyTrace.h"
 #include "core/MessageCatalogue.h"
+#include "core/SecondTicks.h"
 #include "core/ServiceConfig.h"
 #include "encoding/ACMEnc.h"
 #include "encoding/BroadcastOutput.h"
@@ -104,10 +105,12 @@ BroadcastSession::BroadcastSession(AudioRuntime& runtime, const QString& program
     FEncoders.include(TCurrentMode::cmOpus);
 
     FStatusTimer = secondTimer(this);
+    tickOnWholeSeconds(*FStatusTimer);
     connect(FStatusTimer, &QTimer::timeout, this, &BroadcastSession::statusTick);
     FCountdownTimer = secondTimer(this);
     connect(FCountdownTimer, &QTimer::timeout, this, &BroadcastSession::countdownTick);
     FScheduleTimer = secondTimer(this);
+    tickOnWholeSeconds(*FScheduleTimer);
     connect(FScheduleTimer, &QTimer::timeout, this, [this] {
         // The local time costs a look at the time zone every call: asked only while a moment is set.
         if (FSchedule && FSchedule().armed())

@@ -8,6 +8,7 @@
 #include "core/Levels.h"
 #include "core/MessageCatalogue.h"
 #include "core/ProgramFolder.h"
+#include "core/SecondTicks.h"
 #include "services/listeners/ListenerMonitor.h"
 #include "services/titles/TitleFollower.h"
 #include "services/voicechat/VoiceChatReceiver.h"
@@ -263,7 +264,8 @@ void MainWindow::dockPages() {
     FListenAddressTimer = new QTimer(this);
     FListenAddressTimer->setObjectName(QStringLiteral("Timer6"));
     connect(FListenAddressTimer, &QTimer::timeout, this, &MainWindow::showListenAddress);
-    FListenAddressTimer->start(1000);
+    tickOnWholeSeconds(*FListenAddressTimer);
+    FListenAddressTimer->start();
     showListenAddress();
     FApp.titles().start();
     FormMonitor->startTimers();

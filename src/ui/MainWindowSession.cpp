@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "audio/AudioRuntime.h"
+#include "core/SecondTicks.h"
 #include "net/MountPoint.h"
 #include "services/titles/TitleSender.h"
 #include "ui/dialogs/DialogACMMP3.h"
@@ -76,7 +77,8 @@ void MainWindow::bindSession() {
     FQueueMeterTimer->setObjectName(QStringLiteral("Timer2"));
     connect(FQueueMeterTimer, &QTimer::timeout, this,
             [this] { FormStream->setMeterQueueLength(FApp.runtime().meterQueueLength()); });
-    FQueueMeterTimer->start(1000);
+    tickOnWholeSeconds(*FQueueMeterTimer);
+    FQueueMeterTimer->start();
 }
 
 BroadcastInputs MainWindow::broadcastInputs() const {

@@ -1,24 +1,21 @@
 #include "services/titles/TitleFollower.h"
+#include "core/SecondTicks.h"
 
 #include <QTimer>
 
 namespace velmaru {
-namespace {
-
-constexpr int TickMs = 1000;
-
-} // namespace
 
 TitleFollower::TitleFollower(QObject* parent) : QObject(parent), FTicks(new QTimer(this)) {
     FTicks->setObjectName(QStringLiteral("Timer1"));
-    FTicks->setTimerType(Qt::PreciseTimer); // the custom URL is fetched at seconds 0 and 30
+    // Whole seconds: the custom URL is fetched in the second a half minute begins.
+    tickOnWholeSeconds(*FTicks);
     connect(FTicks, &QTimer::timeout, this, &TitleFollower::follow);
     // A fetched text or a player's new track counts at once.
     connect(&FSources, &MetaSources::arrived, this, &TitleFollower::follow);
 }
 
 void TitleFollower::start() {
-    FTicks->start(TickMs);
+    FTicks->start();
 }
 
 void TitleFollower::stop() {

@@ -4,6 +4,7 @@
 #include "audio/meters/SourceLevels.h"
 #include "audio/relay/MixerControls.h"
 #include "core/ControlSpans.h"
+#include "core/SecondTicks.h"
 #include "core/Settings.h"
 #include "player/InternalPlayer.h"
 #include "ui/dialogs/DialogSelectLoopback.h"
@@ -129,7 +130,7 @@ TFormInternal::TFormInternal(MixerControls& controls, InternalPlayer& player, QW
 
     FClock = new QTimer(this);
     FClock->setObjectName(QStringLiteral("Timer2"));
-    FClock->setInterval(1000);
+    tickOnWholeSeconds(*FClock);
     connect(FClock, &QTimer::timeout, &FPlayer, &InternalPlayer::tick);
     bindPlayer();
 }

@@ -1,5 +1,6 @@
 #include "ui/pages/FormMonitor.h"
 
+#include "core/SecondTicks.h"
 #include "services/listeners/ListenerCount.h"
 #include "services/listeners/ListenerMonitor.h"
 #include "services/listeners/OnAirTime.h"
@@ -76,7 +77,7 @@ TFormMonitor::TFormMonitor(TListenerMonitor& monitor, QWidget* parent)
     connect(PollTimer, &QTimer::timeout, this, &TFormMonitor::pollListeners);
     ClockTimer = new QTimer(this);
     ClockTimer->setObjectName(QStringLiteral("Timer2"));
-    ClockTimer->setInterval(1000);
+    tickOnWholeSeconds(*ClockTimer);
     connect(ClockTimer, &QTimer::timeout, this, &TFormMonitor::showTimeOnAir);
     Init();
 }
