@@ -109,8 +109,9 @@ BroadcastSession::BroadcastSession(AudioRuntime& runtime, const QString& program
     connect(FStatusTimer, &QTimer::timeout, this, &BroadcastSession::statusTick);
     FCountdownTimer = secondTimer(this);
     connect(FCountdownTimer, &QTimer::timeout, this, &BroadcastSession::countdownTick);
+    // Not on the whole second: the schedule acts in the second that matches, and ticks on a
+    // boundary of the clock could straddle a second of the calendar and miss it.
     FScheduleTimer = secondTimer(this);
-    tickOnWholeSeconds(*FScheduleTimer);
     connect(FScheduleTimer, &QTimer::timeout, this, [this] {
         // The local time costs a look at the time zone every call: asked only while a moment is set.
         if (FSchedule && FSchedule().armed())
