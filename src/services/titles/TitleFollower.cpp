@@ -1,4 +1,5 @@
 #include "services/titles/TitleFollower.h"
+
 #include "core/SecondTicks.h"
 
 #include <QTimer>
