@@ -104,7 +104,7 @@ BroadcastSession::BroadcastSession(AudioRuntime& runtime, const QString& program
     // Linked into the program like the MP3 encoder.
     FEncoders.include(TCurrentMode::cmOpus);
 
-    FStatusTimer = secondTimer(this);
+    FStatusTimer = new QTimer(this);
     tickOnWholeSeconds(*FStatusTimer);
     connect(FStatusTimer, &QTimer::timeout, this, &BroadcastSession::statusTick);
     FCountdownTimer = secondTimer(this);

@@ -228,11 +228,13 @@ void MainWindow::showMeterCycle(const TMeterThread::Cycle& cycle, const ScopeFra
     if (scope)
         FormGraph->drawFrame(*scope);
     AudioRuntime& runtime = FApp.runtime();
-    runtime.setToolPageShowing(FormTool->isVisible());
-    if (FormTool->isVisible())
+    const bool toolShowing = FormTool->isVisible();
+    runtime.setToolPageShowing(toolShowing);
+    if (toolShowing)
         FormTool->showLiveInPeak(runtime.liveInPeak());
-    runtime.setSourceLevelsShowing(FormInternal->isVisible());
-    if (FormInternal->isVisible())
+    const bool internalShowing = FormInternal->isVisible();
+    runtime.setSourceLevelsShowing(internalShowing);
+    if (internalShowing)
         FormInternal->showSourceLevels(sourceReadings(runtime.syncState(), runtime.controls()));
     FLeftGauge->setProgress(levels::meterReading(cycle.peaks.left));
     FRightGauge->setProgress(levels::meterReading(cycle.peaks.right));
